@@ -1,0 +1,77 @@
+# The plug-in's shared code: one static library with our sources and the JUCE
+# modules. The VST3 module, the CLAP module, the tools and every test link it,
+# so nothing compiles twice and the tests exercise exactly what ships.
+
+juce_add_plugin(VAMOR
+    PRODUCT_NAME "VAMOR"
+    COMPANY_NAME "Kest DSP"
+    COMPANY_WEBSITE ""
+    COMPANY_EMAIL ""
+    DESCRIPTION "VCA Slam Compressor"
+    VERSION 1.1.3
+    PLUGIN_MANUFACTURER_CODE Kstd
+    PLUGIN_CODE Vm27
+    FORMATS VST3
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Fx Dynamics
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+# Our sources are found by folder so that each area can grow without touching
+# this file. Generated sources (resources) are added where they are produced.
+file(GLOB_RECURSE VAMOR_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/core/*.cpp"
+    "${CMAKE_SOURCE_DIR}/kit/*.cpp"
+    "${CMAKE_SOURCE_DIR}/editor/*.cpp")
+target_sources(VAMOR PRIVATE ${VAMOR_SOURCES})
+
+target_include_directories(VAMOR PUBLIC "${CMAKE_SOURCE_DIR}")
+
+target_compile_definitions(VAMOR PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_PLUGINHOST_LADSPA=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_link_libraries(VAMOR
+    PRIVATE
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_dsp
+        juce::juce_gui_extra
+        juce::juce_cryptography
+    PUBLIC
+        PNG::PNG
+        JPEG::JPEG
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+if(VAMOR_LTO AND CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_link_libraries(VAMOR PUBLIC juce::juce_recommended_lto_flags)
+endif()
+
+# Executables built on the shared code (tests, tools, benchmarks) see the same
+# headers and definitions as the plug-in modules.
+function(vamor_link_shared_code target)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:VAMOR,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:VAMOR,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE VAMOR)
+endfunction()
