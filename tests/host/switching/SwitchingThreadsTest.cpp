@@ -2,6 +2,7 @@
 // arrive at real-time pace while the message thread runs the Platform's timer.
 
 #include "AudioThreadProbe.h"
+#include "RealTimePlayer.h"
 #include "SwitchAnalysis.h"
 #include "tests/unit/platform/TestSupport.h"
 
@@ -10,61 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <thread>
 
-namespace
-{
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
-
-struct Recording
-{
-    std::vector<float> output;     // channel 0 of every block
-    std::vector<float> outputDb;   // the "output" parameter as each block started
-    std::atomic<int> blocksDone { 0 };
-    std::atomic<bool> finished { false };
-};
-
-// Plays a 441 Hz tone through the processor in real time on its own thread,
-// with a MIDI controller message every tenth block.
-void playInRealTime (VamorProcessor& processor, int numBlocks, Recording& rec)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer controllerMidi, noMidi;
-    controllerMidi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 64), 0);
-    auto* outputDb = processor.parameters.getRawParameterValue (corvane::ids::output);
-
-    const auto period = std::chrono::duration<double> (blockSize / sampleRate);
-    const auto start = std::chrono::steady_clock::now();
-    const double w = 2.0 * juce::MathConstants<double>::pi * 441.0 / sampleRate;
-
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (period * b));
-
-        for (int i = 0; i < blockSize; ++i)
-        {
-            const auto v = (float) (0.25 * std::sin (w * (b * blockSize + i)));
-            buffer.setSample (0, i, v);
-            buffer.setSample (1, i, v);
-        }
-        rec.outputDb[(size_t) b] = outputDb->load();
-
-        {
-            const probe::Watch watch;
-            processor.processBlock (buffer, b % 10 == 0 ? controllerMidi : noMidi);
-        }
-
-        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize,
-                   rec.output.begin() + (std::ptrdiff_t) b * blockSize);
-        rec.blocksDone.store (b + 1);
-    }
-    rec.finished.store (true);
-}
-} // namespace
+using switching::blockSize;
+using switching::sampleRate;
 
 TEST (SwitchingThreads, ScheduledChangeIsFadedOutAppliedInSilenceAndFadedIn)
 {
@@ -75,13 +27,15 @@ TEST (SwitchingThreads, ScheduledChangeIsFadedOutAppliedInSilenceAndFadedIn)
     platform.midiLearn.restoreFromState (juce::ValueTree::fromXml ("<MIDI><CC cc=\"1\" param=\"release\"/></MIDI>"));
 
     const int numBlocks = (int) (1.2 * sampleRate / blockSize);
-    Recording rec;
-    rec.output.assign ((size_t) (numBlocks * blockSize), 0.0f);
-    rec.outputDb.assign ((size_t) numBlocks, 0.0f);
+    switching::Recording rec (numBlocks);
+    std::vector<float> outputDb ((size_t) numBlocks, 0.0f); // the "output" parameter as each block started
+    auto* outputValue = p.processor.parameters.getRawParameterValue (corvane::ids::output);
 
     const int allocationsBefore = probe::allocations();
     const int locksBefore = probe::locks();
-    std::thread audio ([&] { playInRealTime (p.processor, numBlocks, rec); });
+    std::thread audio ([&] {
+        switching::playInRealTime (p.processor, rec, [&] (int b) { outputDb[(size_t) b] = outputValue->load(); });
+    });
 
     // Let the engine settle, then ask for the change from the message thread.
     platformtest::pumpMessages (2000, [&] { return rec.blocksDone.load() >= numBlocks / 3; });
@@ -109,7 +63,7 @@ TEST (SwitchingThreads, ScheduledChangeIsFadedOutAppliedInSilenceAndFadedIn)
     // The first block that started with the new value.
     int changeBlock = -1;
     for (int b = 0; b < numBlocks && changeBlock < 0; ++b)
-        if (rec.outputDb[(size_t) b] < -6.0f)
+        if (outputDb[(size_t) b] < -6.0f)
             changeBlock = b;
     ASSERT_GT (changeBlock, blockAtSchedule);
 
