@@ -4,7 +4,6 @@
 # thread and the message thread. Own build tree, only the tests that need it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
 flags="-fsanitize=thread -fno-omit-frame-pointer"
 

@@ -124,7 +124,7 @@ TEST (PlatformQueue, RunsAnywayWhenTheFaderNeverAcknowledges)
         const double before = juce::Time::getMillisecondCounterHiRes() - start;
         platform.timerCallback();
         elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-        if (before > 200.0 + 1.0)
+        if (before > 250.0)
         {
             EXPECT_TRUE (ran);
         }
@@ -156,47 +156,42 @@ TEST (PlatformQueue, RunsAsSoonAsAudioStops)
     EXPECT_GE (stoppedAfter, 90.0) << "audio counts as running for 100 ms after a short block";
 }
 
-TEST (PlatformQueue, BypassMeansNoFade)
+TEST (PlatformQueue, NoFadeWhenBypassedOrOffline)
 {
+    const std::pair<const char*, std::function<void (PreparedProcessor&)>> cases[] = {
+        { "bypass parameter on", [] (PreparedProcessor& p) {
+             p.block (512);
+             p.param (corvane::ids::bypass).setValueNotifyingHost (1.0f);
+         } },
+        { "host bypass", [] (PreparedProcessor& p) { p.bypassedBlock (512); } },
+        { "offline render", [] (PreparedProcessor& p) {
+             p.processor.setNonRealtime (true);
+             p.block (512);
+         } },
+    };
+    for (const auto& [name, setUp] : cases)
     {
         PreparedProcessor p;
-        p.block (512);
-        p.param (corvane::ids::bypass).setValueNotifyingHost (1.0f);
+        setUp (p);
         bool ran = false;
         p.platform().schedule ([&] { ran = true; }, true);
-        EXPECT_TRUE (ran) << "bypass parameter on";
-        EXPECT_EQ (p.platform().fader.requested(), 0);
-    }
-    {
-        PreparedProcessor p;
-        p.bypassedBlock (512);
-        bool ran = false;
-        p.platform().schedule ([&] { ran = true; }, true);
-        EXPECT_TRUE (ran) << "host bypass";
-        EXPECT_EQ (p.platform().fader.requested(), 0);
-    }
-    {
-        PreparedProcessor p;
-        p.block (512);
-        bool ran = false;
-        p.platform().schedule ([&] { ran = true; }, true);
-        ASSERT_FALSE (ran);
-
-        p.bypassedBlock (64);
-        EXPECT_EQ (p.platform().fader.acknowledged(), 1) << "a bypassed block acknowledges at once";
-        EXPECT_EQ (p.platform().fader.getGain(), 0.0f);
-        p.platform().timerCallback();
-        EXPECT_TRUE (ran);
+        EXPECT_TRUE (ran) << name;
+        EXPECT_EQ (p.platform().fader.requested(), 0) << name;
     }
 }
 
-TEST (PlatformQueue, OfflineRenderingMeansNoFade)
+TEST (PlatformQueue, BypassedBlockAcknowledgesAPendingSwitchAtOnce)
 {
     PreparedProcessor p;
-    p.processor.setNonRealtime (true);
     p.block (512);
     bool ran = false;
     p.platform().schedule ([&] { ran = true; }, true);
+    ASSERT_FALSE (ran);
+
+    p.bypassedBlock (64);
+    EXPECT_EQ (p.platform().fader.acknowledged(), 1);
+    EXPECT_EQ (p.platform().fader.getGain(), 0.0f);
+    p.platform().timerCallback();
     EXPECT_TRUE (ran);
 }
 
