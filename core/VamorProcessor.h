@@ -51,7 +51,7 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     MeterValues meters;
 
-    // Created last and destroyed first; see the constructor and destructor.
+    // Made after the tree and the latency timer; the destructor ends it before those go.
     std::unique_ptr<corvane::Platform> platform;
 
 private:

@@ -97,12 +97,18 @@ void Platform::runQueued()
             action();
     }
 
-    if (fadePending)
-    {
-        fader.markApplied (requestNumber);
-        fadePending = false;
-        startTimer (idleIntervalMs);
-    }
+    closePendingSwitch();
+}
+
+void Platform::closePendingSwitch()
+{
+    if (! fadePending)
+        return;
+
+    // The fader now holds silence and then fades in.
+    fader.markApplied (requestNumber);
+    fadePending = false;
+    startTimer (idleIntervalMs);
 }
 
 double Platform::switchTimeoutMs (double blockMs) noexcept

@@ -72,6 +72,8 @@ public:
     juce::ChangeBroadcaster changes;
 
 private:
+    // Marks a pending switch applied and returns the timer to its idle rate.
+    void closePendingSwitch();
     void takePendingProgram();
 
     VamorProcessor& processor;

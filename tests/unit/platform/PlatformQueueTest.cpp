@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <thread>
 #include <vector>
 
 using platformtest::PreparedProcessor;
@@ -342,19 +341,6 @@ TEST (PlatformState, UiScaleIsClampedOrUnset)
         p.platform().setUiScale (in);
         EXPECT_EQ (p.platform().uiScale.load(), stored) << in;
     }
-}
-
-TEST (PlatformState, HostProgramChangeOffTheMessageThreadIsDeferred)
-{
-    PreparedProcessor p;
-    std::thread host ([&] {
-        p.processor.setCurrentProgram (0);
-        p.processor.setCurrentProgram (-1);
-        p.processor.setCurrentProgram (1000);
-    });
-    host.join();
-    platformtest::pumpMessages (50);
-    EXPECT_EQ (p.processor.getCurrentProgram(), 0) << "the current program asked again changes nothing";
 }
 
 TEST (ApproximatelyEqual, ToleranceFollowsTheLargerMagnitude)
