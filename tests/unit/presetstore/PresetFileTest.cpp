@@ -54,16 +54,17 @@ juce::NamedValueSet defaultSnapshot()
         v.set (id, value);
     return v;
 }
+
+PresetRecord snapshotRecord (const juce::String& name, const juce::String& category,
+                             const juce::StringArray& tags, const char* utf8Description)
+{
+    return { name, { category, tags, juce::String::fromUTF8 (utf8Description) }, defaultSnapshot() };
+}
 } // namespace
 
 TEST_F (PresetFileTest, WriterOutputIsByteExact)
 {
-    PresetRecord record;
-    record.name = "  Kick & \"Snare\" <1>  ";
-    record.meta.category = "   ";
-    record.meta.tags = { "drums", "bus" };
-    record.meta.description = juce::String::fromUTF8 (" Line one\nzwei \xc3\xa9 ");
-    record.values = defaultSnapshot();
+    const auto record = snapshotRecord ("  Kick & \"Snare\" <1>  ", "   ", { "drums", "bus" }, " Line one\nzwei \xc3\xa9 ");
 
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
@@ -124,12 +125,7 @@ TEST_F (PresetFileTest, SessionAndReservedNamesAreNotWrittenAsValues)
 
 TEST_F (PresetFileTest, RoundTrip)
 {
-    PresetRecord record;
-    record.name = "Grit & <Glue>";
-    record.meta.category = "Bass";
-    record.meta.tags = { "low", "warm tone" };
-    record.meta.description = juce::String::fromUTF8 ("Two\nlines, \"quoted\", \xe2\x82\xac");
-    record.values = defaultSnapshot();
+    auto record = snapshotRecord ("Grit & <Glue>", "Bass", { "low", "warm tone" }, "Two\nlines, \"quoted\", \xe2\x82\xac");
     record.values.set ("future", 0.000001);
 
     auto f = dir.getChildFile ("Grit.vamor");
