@@ -247,3 +247,32 @@ TEST (PresetTags, ParsedLowerCasedWithoutRepeats)
     EXPECT_EQ (parsePresetTags ("# , ;"), juce::StringArray());
     EXPECT_EQ (parsePresetTags ("\"a,b\", c"), juce::StringArray ({ "\"a,b\"", "c" }));
 }
+
+TEST_F (PresetFileTest, DocumentsWithThousandsOfAttributesAreRefused)
+{
+    juce::String text ("<VAMORPRESET presetName=\"many\"");
+    for (int i = 0; i < 1100; ++i)
+        text << " a" << i << "=\"1\"";
+    EXPECT_FALSE (readText (text + "/>").has_value());
+
+    juce::String fewer ("<VAMORPRESET presetName=\"fewer\"");
+    for (int i = 0; i < 1000; ++i)
+        fewer << " a" << i << "=\"1\"";
+    const auto r = readText (fewer + "/>");
+    ASSERT_TRUE (r.has_value());
+    EXPECT_EQ (r->values.size(), 1000);
+}
+
+TEST_F (PresetFileTest, DeeplyNestedDocumentsDoNotCrashTheReader)
+{
+    const int depth = (int) (maxPresetFileBytes / 8);
+    const auto text = "<VAMORPRESET presetName=\"deep\">" + juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth) + "</VAMORPRESET>";
+    ASSERT_LE (text.length(), maxPresetFileBytes);
+    EXPECT_FALSE (readText (text).has_value());
+
+    // A comment and a few foreign children are still fine.
+    const auto r = readText ("<?xml version=\"1.0\"?>\n<!-- hand edited -->\n"
+                             "<VAMORPRESET amount=\"2\"><NOTE><B/></NOTE><NOTE/></VAMORPRESET>");
+    ASSERT_TRUE (r.has_value());
+    EXPECT_EQ ((double) r->values["amount"], 2.0);
+}
