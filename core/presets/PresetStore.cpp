@@ -91,8 +91,9 @@ juce::File userPresetFile (const juce::String& name)
     if (! staysInPresetsFolder (name))
         return {};
 
+    // Not getChildFile: it would read a leading "~" as a home folder.
     const auto folder = userPresetsFolder();
-    const auto file = folder.getChildFile (name + presetExtension);
+    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + name + presetExtension);
     return file.getParentDirectory() == folder ? file : juce::File();
 }
 

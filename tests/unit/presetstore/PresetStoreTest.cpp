@@ -101,7 +101,10 @@ TEST_F (PresetStoreTest, NamesThatWouldLeaveTheFolderAreRefused)
     for (const char* name : { "", ".", "..", "../victim", "../../etc/passwd", "a/b", "a\\b", "/abs", "CON", "con.txt", "Lpt3.x", "NUL .bass" })
         EXPECT_EQ (userPresetFile (name), juce::File()) << name;
 
-    EXPECT_EQ (userPresetFile ("..x").getParentDirectory(), userPresetsFolder());
+    for (const char* name : { "..x", "~", "~root", "a..b", " lead" })
+        EXPECT_EQ (userPresetFile (name).getParentDirectory(), userPresetsFolder()) << name;
+    save ("~Bass");
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "~Bass" }));
 
     // A preset outside the folder that a crafted list entry points at.
     save ("Inside");
@@ -116,6 +119,7 @@ TEST_F (PresetStoreTest, NamesThatWouldLeaveTheFolderAreRefused)
 
     // A rename target is cleaned into a plain name inside the folder.
     EXPECT_EQ (renameUserPresetFile ("Inside", "../Outside"), "..Outside");
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "..Outside", "~Bass" }));
     EXPECT_TRUE (userPresetsFolder().getChildFile ("..Outside.vamor").existsAsFile());
     EXPECT_FALSE (kest::settings::folder().getChildFile ("Outside.vamor").exists());
 
