@@ -9,7 +9,6 @@ namespace corvane
 namespace
 {
 constexpr const char* presetExtension = ".vamor";
-constexpr const char* userPrefix = "U:";
 constexpr int maxRecentPresets = 10;
 
 bool isReservedDeviceName (const juce::String& name)
@@ -178,8 +177,8 @@ juce::String renameUserPresetFile (const juce::String& oldName, const juce::Stri
     if (newFile.getFullPathName() != oldFile.getFullPathName() && ! oldFile.moveFileTo (newFile))
         return {};
 
-    replaceListEntry (kest::settings::keys::favourites, userPrefix + oldName, userPrefix + clean);
-    replaceListEntry (kest::settings::keys::recentPresets, userPrefix + oldName, userPrefix + clean);
+    replaceListEntry (kest::settings::keys::favourites, presetKey (true, oldName), presetKey (true, clean));
+    replaceListEntry (kest::settings::keys::recentPresets, presetKey (true, oldName), presetKey (true, clean));
     return clean;
 }
 
@@ -192,8 +191,8 @@ bool deleteUserPresetFile (const juce::String& name)
     if (! file.moveToTrash() && ! file.deleteFile())
         return false;
 
-    replaceListEntry (kest::settings::keys::favourites, userPrefix + name, {});
-    replaceListEntry (kest::settings::keys::recentPresets, userPrefix + name, {});
+    replaceListEntry (kest::settings::keys::favourites, presetKey (true, name), {});
+    replaceListEntry (kest::settings::keys::recentPresets, presetKey (true, name), {});
     return true;
 }
 
