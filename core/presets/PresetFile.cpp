@@ -26,7 +26,7 @@ std::optional<juce::String> readLimitedText (const juce::File& file)
         return {};
 
     juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, (ssize_t) maxPresetFileBytes + 1);
+    in.readIntoMemoryBlock (data, maxPresetFileBytes + 1);
     if ((juce::int64) data.getSize() > maxPresetFileBytes)
         return {};
 
