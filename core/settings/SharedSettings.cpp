@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
 namespace kest::settings
 {
 namespace
@@ -11,6 +13,7 @@ struct Shared
     juce::CriticalSection lock;
     std::unique_ptr<juce::PropertiesFile> file;
     bool releaserMade = false;
+    bool exitHookMade = false;
 };
 
 Shared& shared()
@@ -80,7 +83,22 @@ juce::PropertiesFile& file()
     const juce::ScopedLock sl (s.lock);
 
     if (s.file == nullptr)
+    {
         s.file = std::make_unique<juce::PropertiesFile> (settingsFile(), options());
+
+        // A process that ends without the framework's shut-down still releases the object
+        // before the framework's own statics (made after this holder) are gone.
+        if (! s.exitHookMade)
+        {
+            s.exitHookMade = true;
+            std::atexit ([]
+            {
+                auto& held = shared();
+                const juce::ScopedLock exitLock (held.lock);
+                held.file.reset();
+            });
+        }
+    }
 
     if (! s.releaserMade && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
