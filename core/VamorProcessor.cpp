@@ -1,6 +1,7 @@
 #include "core/VamorProcessor.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterLayout.h"
+#include "core/presets/FactoryPresets.h"
 
 #include <cmath>
 
@@ -182,10 +183,18 @@ juce::AudioProcessorEditor* VamorProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-int VamorProcessor::getNumPrograms() { return 1; }
+int VamorProcessor::getNumPrograms() { return (int) corvane::orderedFactoryPresets().size(); }
 int VamorProcessor::getCurrentProgram() { return platform->currentProgram(); }
 void VamorProcessor::setCurrentProgram (int index) { platform->setProgram (index); }
-const juce::String VamorProcessor::getProgramName (int) { return "Init"; }
+
+const juce::String VamorProcessor::getProgramName (int index)
+{
+    const auto& presets = corvane::orderedFactoryPresets();
+    if (index < 0 || index >= (int) presets.size())
+        return {};
+    const auto& entry = presets[(size_t) index];
+    return index == 0 ? entry.name : entry.category + " - " + entry.name;
+}
 
 void VamorProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
