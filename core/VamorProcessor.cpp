@@ -1,7 +1,6 @@
 #include "core/VamorProcessor.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterLayout.h"
-#include "core/presets/FactoryPresets.h"
 
 #include <cmath>
 
@@ -183,31 +182,14 @@ juce::AudioProcessorEditor* VamorProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-int VamorProcessor::getNumPrograms() { return (int) corvane::orderedFactoryPresets().size(); }
+int VamorProcessor::getNumPrograms() { return platform->numPrograms(); }
 int VamorProcessor::getCurrentProgram() { return platform->currentProgram(); }
 void VamorProcessor::setCurrentProgram (int index) { platform->setProgram (index); }
+const juce::String VamorProcessor::getProgramName (int index) { return platform->programName (index); }
 
-const juce::String VamorProcessor::getProgramName (int index)
-{
-    const auto& presets = corvane::orderedFactoryPresets();
-    if (index < 0 || index >= (int) presets.size())
-        return {};
-    const auto& entry = presets[(size_t) index];
-    return index == 0 ? entry.name : entry.category + " - " + entry.name;
-}
-
-void VamorProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void VamorProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
+// Both plug-in formats save and restore through these two.
+void VamorProcessor::getStateInformation (juce::MemoryBlock& destData) { platform->saveState (destData); }
+void VamorProcessor::setStateInformation (const void* data, int sizeInBytes) { platform->restoreState (data, sizeInBytes); }
 
 bool VamorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -236,7 +236,7 @@ void Platform::setUiScale (float scale)
 
 void Platform::setProgram (int index)
 {
-    if (index < 0 || index >= processor.getNumPrograms())
+    if (index < 0 || index >= numPrograms())
         return;
 
     pendingProgram.store (index);
@@ -257,11 +257,5 @@ void Platform::takePendingProgram()
     const int program = pendingProgram.exchange (-1);
     if (program >= 0 && program != hostProgram.load())
         loadFactoryPreset (program, false);
-}
-
-bool Platform::loadFactoryPreset (int, bool)
-{
-    // The only program so far is "Init", which is always current.
-    return false;
 }
 } // namespace corvane

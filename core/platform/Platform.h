@@ -2,12 +2,15 @@
 
 #include "core/dsp/SwitchFader.h"
 #include "core/platform/MidiLearnMap.h"
+#include "core/platform/PresetBank.h"
+#include "core/presets/PresetRecord.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <optional>
 
 class VamorProcessor;
 
@@ -25,9 +28,99 @@ class Platform : public juce::AudioProcessorListener,
                  public juce::AsyncUpdater
 {
 public:
+    // The current preset as the user sees it.
+    struct Identity
+    {
+        juce::String presetName { "Init" };
+        PresetBank bank = PresetBank::factory;
+        int32_t activeSlot = 0; // 0 = A, 1 = B
+
+        bool operator== (const Identity& o) const
+        {
+            return presetName == o.presetName && bank == o.bank && activeSlot == o.activeSlot;
+        }
+        bool operator!= (const Identity& o) const { return ! operator== (o); }
+    };
+
+    // What a load applies: parameter ID to plain value.
+    struct Target
+    {
+        juce::NamedValueSet values;
+        juce::String name;
+        PresetBank bank = PresetBank::factory;
+    };
+
+    // One A/B slot; its values leave out the session parameters.
+    struct Slot
+    {
+        bool valid = false;
+        juce::NamedValueSet values;
+        juce::String presetName;
+        PresetBank bank = PresetBank::factory;
+    };
+
+    // The identity change inside a preset or A/B undo step.
+    class IdentityAction : public juce::UndoableAction
+    {
+    public:
+        IdentityAction (Platform& platform, Identity before, Identity after);
+        bool perform() override;
+        bool undo() override;
+        int getSizeInUnits() override { return 1; }
+
+    private:
+        Platform& platform;
+        const Identity before, after;
+    };
+
     Platform (VamorProcessor& processor, juce::AudioProcessorValueTreeState& parameters,
               juce::UndoManager& undoManager);
     ~Platform() override;
+
+    // Loading. Each change of values is one undo step, faded while audio runs
+    // when at least one value changes.
+    bool loadFactoryPreset (int index, bool remember);
+    bool loadFactoryPresetByName (const juce::String& name);
+    bool loadInitPreset();
+    bool loadPresetFile (const juce::File& file);
+    bool loadUserPreset (const juce::String& name);
+    void step (int delta);
+    std::optional<Target> browseOrder (int delta);
+    void applyPreset (const Target& target);
+    void applyTarget (const juce::NamedValueSet& values, const Identity& newIdentity, const juce::String& stepName);
+
+    // A/B slots.
+    void selectSlot (int index);
+    void copySlotToOther();
+    Slot captureSlot();
+    int activeSlot() const;
+    juce::String copyDirectionText() const;
+
+    // Undo and redo; preset and A/B steps are faded.
+    void undo();
+    void redo();
+    bool canUndo() const { return undoManager.canUndo(); }
+    bool canRedo() const { return undoManager.canRedo(); }
+    static bool isPresetTransaction (const juce::String& name);
+
+    // Identity.
+    void setCurrent (const Identity& identity);
+    Identity currentIdentity() const;
+    juce::String currentName() const;
+    PresetBank currentBank() const;
+
+    // Saving and managing user presets; none changes a value or is an undo step.
+    PresetRecord makePresetRecord();
+    int saveUserPreset (const juce::String& name, const PresetMeta& meta, bool overwrite);
+    int saveCurrentPreset();
+    bool savePresetFileAs (const juce::File& file);
+    bool updateUserPresetMeta (const juce::String& name, const PresetMeta& meta);
+    bool renameUserPreset (const juce::String& oldName, const juce::String& newName);
+    bool deleteUserPreset (const juce::String& name);
+
+    // The plug-in state; any thread.
+    void saveState (juce::MemoryBlock& destination);
+    void restoreState (const void* data, int size);
 
     // Runs the action now, or queues it behind a fade or behind queued actions.
     void schedule (std::function<void()> action, bool fade);
@@ -56,10 +149,11 @@ public:
     // Stores the editor scale: 0 (unset) or 0.75 .. 2.
     void setUiScale (float scale);
 
-    // Host programs: the index of the current preset, and a program change from any thread.
+    // Host programs: "Init" and the factory presets; a program change may come from any thread.
+    int numPrograms() const;
+    juce::String programName (int index) const;
     int currentProgram() const noexcept { return hostProgram.load(); }
     void setProgram (int index);
-    bool loadFactoryPreset (int index, bool remember);
 
     void timerCallback() override;
     void handleAsyncUpdate() override;
@@ -75,6 +169,9 @@ private:
     // Marks a pending switch applied and returns the timer to its idle rate.
     void closePendingSwitch();
     void takePendingProgram();
+    void load (const Target& target);
+    void runUndoOrRedo (bool isUndo);
+    void updateHostProgramDisplay();
 
     VamorProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;
@@ -86,9 +183,12 @@ public:
     SwitchFader fader;
 
 private:
-    // Guards the queue and the Platform's other shared preset state; never held
-    // while an action runs.
+    // Guards the identity, the slots, the restored state and the queue; never held
+    // while an action runs or a file is read or written.
     juce::CriticalSection lock;
+    Identity identity;
+    Slot slots[2];
+    juce::ValueTree restoredState;
     std::deque<std::function<void()>> queue;
 
     std::atomic<int32_t> hostProgram { 0 };

@@ -1,5 +1,6 @@
 #include "core/presets/PresetFile.h"
 #include "core/presets/PresetStore.h"
+#include "core/xml/UntrustedXml.h"
 
 #include <cmath>
 
@@ -12,10 +13,6 @@ constexpr const char* nameAttribute = "presetName";
 constexpr const char* categoryAttribute = "presetCategory";
 constexpr const char* tagsAttribute = "presetTags";
 constexpr const char* descriptionAttribute = "presetDescription";
-
-// A preset has a few dozen attributes at most; reading them costs time that grows with
-// the square of their count, which a crafted file could make minutes.
-constexpr int maxAttributes = 1024;
 
 // The file's text, or nothing when it cannot be opened or is larger than the limit
 // (checked before reading and again while reading, in case it grows meanwhile).
@@ -31,18 +28,6 @@ std::optional<juce::String> readLimitedText (const juce::File& file)
         return {};
 
     return juce::String::createStringFromData (data.getData(), (int) data.getSize());
-}
-
-// The parser descends once per nested element, so a small crafted file could exhaust
-// the stack. A preset is one element; allow a little more (comments, foreign children).
-bool hasFewTags (const juce::String& text)
-{
-    constexpr int maxTags = 256;
-    int tags = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '<' && ++tags > maxTags)
-            return false;
-    return true;
 }
 
 bool isNumberText (const juce::String& v)
@@ -109,19 +94,22 @@ std::optional<PresetRecord> readPresetFile (const juce::File& file)
         return {};
 
     const auto text = readLimitedText (file);
-    // Parsed from the text alone, and without a document type, no entity or external
-    // reference can make the parser read anything else.
-    if (! text.has_value() || text->containsIgnoreCase ("<!DOCTYPE") || ! hasFewTags (*text))
+    if (! text.has_value())
         return {};
 
-    juce::XmlDocument document (*text);
-    const auto root = document.getDocumentElement();
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag) || root->getNumAttributes() > maxAttributes)
+    return readPresetText (*text, file.getFileNameWithoutExtension());
+}
+
+std::optional<PresetRecord> readPresetText (const juce::String& text, const juce::String& fallbackName)
+{
+    // A preset is one element; a few more tags allow comments and foreign children.
+    const auto root = parseUntrustedXml (text, XmlLimits { 256, 1024 });
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
         return {};
 
     PresetRecord record;
     record.name = root->hasAttribute (nameAttribute) ? root->getStringAttribute (nameAttribute)
-                                                     : file.getFileNameWithoutExtension();
+                                                     : fallbackName;
 
     record.meta.category = root->getStringAttribute (categoryAttribute, "User").trim();
     if (record.meta.category.isEmpty())

@@ -21,4 +21,6 @@ bool writePresetFile (const juce::File& file, const PresetRecord& record);
 
 // No record for a missing, oversized, damaged or foreign file, or one with a DOCTYPE.
 std::optional<PresetRecord> readPresetFile (const juce::File& file);
+// The same from a file's text; fallbackName names a record without "presetName".
+std::optional<PresetRecord> readPresetText (const juce::String& text, const juce::String& fallbackName);
 } // namespace corvane

@@ -38,6 +38,14 @@ Shape analyse (const std::vector<float>& samples, std::size_t from)
     return shape;
 }
 
+float maxStepIn (const std::vector<float>& samples, std::ptrdiff_t from, std::ptrdiff_t to)
+{
+    float step = 0.0f;
+    for (auto i = std::max<std::ptrdiff_t> (from, 0) + 1; i < std::min<std::ptrdiff_t> (to, (std::ptrdiff_t) samples.size()); ++i)
+        step = std::max (step, std::abs (samples[(size_t) i] - samples[(size_t) i - 1]));
+    return step;
+}
+
 bool allZero (const std::vector<float>& samples, std::ptrdiff_t from, std::ptrdiff_t to)
 {
     if (from < 0 || to > (std::ptrdiff_t) samples.size() || from > to)

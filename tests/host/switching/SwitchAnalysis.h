@@ -16,6 +16,9 @@ struct Shape
 
 Shape analyse (const std::vector<float>& samples, std::size_t from);
 
+// Largest sample-to-sample step over [from, to).
+float maxStepIn (const std::vector<float>& samples, std::ptrdiff_t from, std::ptrdiff_t to);
+
 // True when every sample in [from, to) is exactly zero.
 bool allZero (const std::vector<float>& samples, std::ptrdiff_t from, std::ptrdiff_t to);
 } // namespace switching

@@ -10,6 +10,17 @@
 
 #include <thread>
 
+namespace
+{
+juce::Array<float> parameterValues (juce::AudioPluginInstance& plugin)
+{
+    juce::Array<float> values;
+    for (auto* p : plugin.getParameters())
+        values.add (p->getValue());
+    return values;
+}
+} // namespace
+
 TEST (SwitchingVst3, HostProgramChangeIsFadedWhileAudioRuns)
 {
     juce::String error;
@@ -17,10 +28,12 @@ TEST (SwitchingVst3, HostProgramChangeIsFadedWhileAudioRuns)
     ASSERT_NE (plugin, nullptr) << error;
     plugin->prepareToPlay (switching::sampleRate, switching::blockSize);
 
-    if (plugin->getNumPrograms() < 2)
-        GTEST_SKIP() << "the module has no second program to switch to";
+    ASSERT_EQ (plugin->getNumPrograms(), 19) << "Init and the factory presets";
+    ASSERT_EQ (plugin->getCurrentProgram(), 0);
 
-    const int target = plugin->getCurrentProgram() == 1 ? 2 : 1;
+    // "Drums - Drum Bus Slam": a preset that changes several values and the level.
+    const int target = 1;
+    const auto valuesBefore = parameterValues (*plugin);
     switching::Recording rec ((int) (1.5 * switching::sampleRate / switching::blockSize));
     std::atomic<int> blockAtRequest { -1 };
     std::thread audio ([&] { switching::playInRealTime (*plugin, rec); });
@@ -32,12 +45,18 @@ TEST (SwitchingVst3, HostProgramChangeIsFadedWhileAudioRuns)
     audio.join();
     plugin->releaseResources();
 
-    if (plugin->getCurrentProgram() != target)
-        GTEST_SKIP() << "program changes do not load presets in this build";
+    ASSERT_EQ (plugin->getCurrentProgram(), target) << "a program change loads the factory preset";
+    EXPECT_NE (parameterValues (*plugin), valuesBefore);
 
     const auto shape = switching::analyse (rec.output, (size_t) (blockAtRequest.load() - 20) * switching::blockSize);
     EXPECT_GE (shape.silenceStart, (std::ptrdiff_t) blockAtRequest.load() * switching::blockSize);
     EXPECT_GE (shape.silenceLength, 1920) << "silent while the preset loads and for the 40 ms hold";
-    EXPECT_GT (switching::analyse (rec.output, rec.output.size() - 4800).maxStepBefore, 0.0f) << "open again";
-    EXPECT_LE (shape.maxStep, shape.maxStepBefore * 1.5f + 2e-3f) << "no click around the switch";
+
+    // The new preset may play louder, so the bound is the larger steady step of
+    // before and after; fade-out, silence and the 10 ms fade-in lie between them.
+    const auto silenceEnd = shape.silenceStart + shape.silenceLength;
+    const auto stepAfter = switching::maxStepIn (rec.output, silenceEnd + 4800, (std::ptrdiff_t) rec.output.size());
+    const auto stepAround = switching::maxStepIn (rec.output, shape.silenceStart - 2400, silenceEnd + 4800);
+    EXPECT_GT (stepAfter, 0.0f) << "open again";
+    EXPECT_LE (stepAround, std::max (shape.maxStepBefore, stepAfter) * 1.5f + 2e-3f) << "no click around the switch";
 }

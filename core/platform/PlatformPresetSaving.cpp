@@ -1,0 +1,143 @@
+#include "core/platform/Platform.h"
+
+#include "core/presets/PresetStore.h"
+
+namespace corvane
+{
+PresetRecord Platform::makePresetRecord()
+{
+    const auto current = currentIdentity();
+    PresetRecord record;
+
+    const bool isInit = current.bank == PresetBank::factory && current.presetName == "Init";
+    record.name = isInit ? juce::String ("My preset") : current.presetName;
+
+    if (current.bank == PresetBank::user)
+    {
+        if (const auto stored = readPresetFile (userPresetFile (current.presetName)))
+            record.meta = stored->meta;
+    }
+    else if (current.bank == PresetBank::factory)
+    {
+        const int index = factoryPresetIndex (current.presetName);
+        if (index > 0)
+        {
+            const auto& entry = orderedFactoryPresets()[(size_t) index];
+            record.meta = { entry.category, entry.tags, entry.description };
+        }
+    }
+
+    record.values = snapshotParameters (parameters);
+    return record;
+}
+
+int Platform::saveUserPreset (const juce::String& name, const PresetMeta& meta, bool overwrite)
+{
+    // A waiting change is applied first, so the file holds it.
+    runQueued();
+
+    juce::String savedName;
+    const int code = writeUserPreset ({ name, meta, snapshotParameters (parameters) }, overwrite, savedName);
+    if (code == saveResult::saved)
+    {
+        auto next = currentIdentity();
+        next.presetName = savedName;
+        next.bank = PresetBank::user;
+        setCurrent (next);
+    }
+    return code;
+}
+
+int Platform::saveCurrentPreset()
+{
+    const auto current = currentIdentity();
+    if (current.bank != PresetBank::user)
+        return saveResult::unusableName;
+
+    const auto stored = readPresetFile (userPresetFile (current.presetName));
+    if (! stored.has_value())
+        return saveResult::unusableName;
+
+    return saveUserPreset (current.presetName, stored->meta, true);
+}
+
+bool Platform::savePresetFileAs (const juce::File& file)
+{
+    runQueued();
+
+    const auto target = file.hasFileExtension (".vamor") ? file : file.withFileExtension (".vamor");
+    auto record = makePresetRecord();
+    record.name = target.getFileNameWithoutExtension();
+
+    if (! writePresetFile (target, record))
+        return false;
+
+    if (isUserPresetFile (target))
+    {
+        auto next = currentIdentity();
+        next.presetName = record.name;
+        next.bank = PresetBank::user;
+        setCurrent (next);
+    }
+    else
+    {
+        changes.sendChangeMessage();
+    }
+    return true;
+}
+
+bool Platform::updateUserPresetMeta (const juce::String& name, const PresetMeta& meta)
+{
+    const auto file = userPresetFile (name);
+    auto record = readPresetFile (file);
+
+    bool result = false;
+    if (record.has_value())
+    {
+        record->meta = meta;
+        record->meta.tags = parsePresetTags (meta.tags.joinIntoString (","));
+        result = writePresetFile (file, *record);
+    }
+
+    changes.sendChangeMessage();
+    return result;
+}
+
+bool Platform::renameUserPreset (const juce::String& oldName, const juce::String& newName)
+{
+    runQueued();
+
+    const auto renamed = renameUserPresetFile (oldName, newName);
+    if (renamed.isEmpty())
+        return false;
+
+    Identity next;
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto& slot : slots)
+            if (slot.valid && slot.bank == PresetBank::user && slot.presetName == oldName)
+                slot.presetName = renamed;
+
+        next = identity;
+    }
+
+    if (next.bank == PresetBank::user && next.presetName == oldName)
+        next.presetName = renamed;
+    setCurrent (next);
+    return true;
+}
+
+bool Platform::deleteUserPreset (const juce::String& name)
+{
+    runQueued();
+
+    if (! deleteUserPresetFile (name))
+        return false;
+
+    auto next = currentIdentity();
+    if (next.bank == PresetBank::user && next.presetName == name)
+        next.bank = PresetBank::file;
+    setCurrent (next);
+    return true;
+}
+} // namespace corvane

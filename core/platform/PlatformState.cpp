@@ -1,0 +1,199 @@
+#include "core/platform/Platform.h"
+
+#include "core/VamorProcessor.h"
+#include "core/platform/StateBlock.h"
+#include "core/presets/FactoryPresets.h"
+
+#include <cmath>
+
+namespace corvane
+{
+namespace
+{
+const juce::Identifier paramType ("PARAM");
+const juce::Identifier midiType ("MIDI");
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+const juce::Identifier stateVersionProperty ("stateVersion");
+const juce::Identifier presetNameProperty ("presetName");
+const juce::Identifier presetBankProperty ("presetBank");
+const juce::Identifier uiSizeProperty ("uiSize");
+
+constexpr float tolerance = 1.0e-6f;
+
+template <typename Fn>
+void forEachRangedParameter (juce::AudioProcessor& processor, Fn&& fn)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            fn (*p);
+}
+
+float normalisedOf (juce::RangedAudioParameter& p, float plain)
+{
+    const auto& range = p.getNormalisableRange();
+    return range.convertTo0to1 (range.snapToLegalValue (plain));
+}
+
+// The first child carrying the parameter's ID keeps it, with a finite value inside the
+// range; later ones go, so the framework (which takes the last) and we agree.
+void cleanParameterEntries (juce::ValueTree& tree, juce::RangedAudioParameter& p)
+{
+    const auto& range = p.getNormalisableRange();
+    bool first = true;
+
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        auto child = tree.getChild (i);
+        if (child.getProperty (idProperty).toString() != p.paramID)
+        {
+            ++i;
+            continue;
+        }
+
+        if (! first)
+        {
+            tree.removeChild (i, nullptr);
+            continue;
+        }
+        first = false;
+
+        if (child.hasProperty (valueProperty))
+        {
+            const auto v = (float) static_cast<double> (child.getProperty (valueProperty));
+            if (! std::isfinite (v))
+            {
+                // Without an entry the parameter keeps its current value; an entry
+                // without a value would make the framework reset it to the default.
+                tree.removeChild (i, nullptr);
+                continue;
+            }
+            if (v < range.start)
+                child.setProperty (valueProperty, (double) range.start, nullptr);
+            else if (v > range.end)
+                child.setProperty (valueProperty, (double) range.end, nullptr);
+        }
+        ++i;
+    }
+}
+} // namespace
+
+void Platform::saveState (juce::MemoryBlock& destination)
+{
+    juce::ValueTree restored;
+    Identity current;
+    {
+        const juce::ScopedLock sl (lock);
+        restored = restoredState;
+        current = identity;
+    }
+
+    juce::ValueTree tree (stateType);
+    tree.setProperty (stateVersionProperty, 1, nullptr);
+    tree.setProperty (presetNameProperty, current.presetName, nullptr);
+    tree.setProperty (presetBankProperty, presetBankText (current.bank), nullptr);
+    if (const float scale = uiScale.load(); scale > 0.0f)
+        tree.setProperty (uiSizeProperty, (double) scale, nullptr);
+
+    juce::StringArray ids;
+    forEachRangedParameter (processor, [&] (juce::RangedAudioParameter& p)
+    {
+        ids.add (p.paramID);
+        const float n = p.getValue();
+        const auto old = restored.isValid() ? restored.getChildWithProperty (idProperty, p.paramID).getProperty (valueProperty)
+                                            : juce::var();
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, p.paramID, nullptr);
+        // A value read from the host goes back exactly as it came while it still
+        // describes the parameter.
+        if (! old.isVoid() && std::abs (normalisedOf (p, (float) static_cast<double> (old)) - n) <= tolerance)
+            child.setProperty (valueProperty, old, nullptr);
+        else
+            child.setProperty (valueProperty, (double) p.convertFrom0to1 (n), nullptr);
+        tree.appendChild (child, nullptr);
+    });
+
+    if (restored.isValid())
+        for (const auto& child : restored)
+            if (child.hasType (paramType) && ! ids.contains (child.getProperty (idProperty).toString()))
+                tree.appendChild (child.createCopy(), nullptr);
+
+    tree.appendChild (midiLearn.saveToState(), nullptr);
+
+    if (const auto xml = tree.createXml())
+        writeStateBlock (*xml, destination);
+}
+
+void Platform::restoreState (const void* data, int size)
+{
+    cancelPendingUpdate();
+    pendingProgram.store (-1);
+
+    const auto xml = readStateBlock (data, size);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return;
+
+    const auto read = juce::ValueTree::fromXml (*xml);
+    if (! read.isValid())
+        return;
+
+    // Any letter case of the tag is accepted; the tree keeps the parameter tree's own type.
+    juce::ValueTree tree (stateType);
+    tree.copyPropertiesAndChildrenFrom (read, nullptr);
+
+    const auto name = tree.getProperty (presetNameProperty, "Init").toString();
+    const auto bank = presetBankFromText (tree.getProperty (presetBankProperty).toString());
+
+    if (const auto scale = static_cast<double> (tree.getProperty (uiSizeProperty, 0.0)); scale > 0.0)
+        setUiScale ((float) scale);
+
+    midiLearn.restoreFromState (tree.getChildWithName (midiType));
+
+    tree.removeChild (tree.getChildWithName (midiType), nullptr);
+    for (const auto& property : { stateVersionProperty, presetNameProperty, presetBankProperty, uiSizeProperty })
+        tree.removeProperty (property, nullptr);
+
+    forEachRangedParameter (processor, [&] (juce::RangedAudioParameter& p) { cleanParameterEntries (tree, p); });
+
+    // The parameter tree takes `tree` itself and writes into it; values are read from this copy.
+    const auto cleaned = tree.createCopy();
+    {
+        const juce::ScopedLock sl (lock);
+        queue.clear();
+        slots[0] = {};
+        slots[1] = {};
+        restoredState = cleaned.createCopy();
+    }
+
+    parameters.replaceState (tree);
+
+    forEachRangedParameter (processor, [&] (juce::RangedAudioParameter& p)
+    {
+        const auto child = cleaned.getChildWithProperty (idProperty, p.paramID);
+        if (! child.hasProperty (valueProperty))
+            return;
+
+        const float u = normalisedOf (p, (float) static_cast<double> (child.getProperty (valueProperty)));
+        if (std::abs (u - p.getValue()) > tolerance)
+            p.setValueNotifyingHost (u);
+    });
+
+    {
+        const juce::ScopedLock sl (lock);
+        identity = { name, bank, 0 };
+    }
+    hostProgram.store (bank == PresetBank::factory ? juce::jmax (0, factoryPresetIndex (name)) : 0);
+    changes.sendChangeMessage();
+
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+    {
+        parameters.copyState();
+        undoManager.clearUndoHistory();
+        closePendingSwitch();
+    }
+
+    updateHostProgramDisplay();
+}
+} // namespace corvane

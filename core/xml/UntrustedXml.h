@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace corvane
+{
+// Bounds for XML text that comes from outside (preset files, host projects).
+struct XmlLimits
+{
+    // Every '<' counts, so this also bounds the nesting depth: the parser descends
+    // once per nested element and a deep document would exhaust the stack.
+    int maxTags = 256;
+    // Per element. Writing an element back out costs time that grows with the
+    // square of its attribute count, which a crafted document could make minutes.
+    int maxAttributes = 1024;
+};
+
+// The document element, or nothing for malformed text, a document type (no entity
+// or external reference can make the parser read anything else), too many tags or an
+// element with too many attributes.
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, const XmlLimits& limits);
+} // namespace corvane
