@@ -1,0 +1,171 @@
+#include "PresetOpsSupport.h"
+
+#include "core/ParameterIds.h"
+
+using namespace presetops;
+namespace ids = corvane::ids;
+
+using PresetSaving = Fixture;
+
+namespace
+{
+struct ChangeCounter : juce::ChangeListener
+{
+    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+    // Change messages arrive asynchronously.
+    int settle()
+    {
+        platformtest::pumpMessages (50);
+        return count;
+    }
+
+    juce::ChangeBroadcaster& broadcaster;
+    int count = 0;
+};
+} // namespace
+
+TEST_F (PresetSaving, RecordOfTheCurrentStateTakesMetadataFromItsOrigin)
+{
+    auto record = platform.makePresetRecord();
+    EXPECT_EQ (record.name, "My preset");
+    EXPECT_EQ (record.meta.category, "User");
+    EXPECT_TRUE (record.meta.tags.isEmpty());
+    EXPECT_FALSE (record.values.contains (ids::bypass));
+    EXPECT_EQ (record.values.size(), 15);
+
+    platform.loadFactoryPresetByName ("Room Nuke");
+    const auto& entry = factoryEntry (corvane::factoryPresetIndex ("Room Nuke"));
+    record = platform.makePresetRecord();
+    EXPECT_EQ (record.name, "Room Nuke");
+    EXPECT_EQ (record.meta.category, entry.category);
+    EXPECT_EQ (record.meta.tags, entry.tags);
+    EXPECT_EQ (record.meta.description, entry.description);
+}
+
+TEST_F (PresetSaving, SavingAppliesAWaitingChangeFirstAndNamesTheSavedPreset)
+{
+    p.block (512);
+    platform.loadFactoryPreset (1, false);
+    ASSERT_TRUE (platform.isSwitchPending());
+
+    corvane::PresetMeta meta;
+    meta.category = "Bass";
+    EXPECT_EQ (platform.saveUserPreset ("My Bass.", meta, false), corvane::saveResult::saved);
+    EXPECT_FALSE (platform.isSwitchPending());
+    EXPECT_EQ (describe (platform.currentIdentity()), "My Bass/user/0");
+
+    const auto stored = corvane::readPresetFile (corvane::userPresetFile ("My Bass"));
+    ASSERT_TRUE (stored.has_value());
+    EXPECT_TRUE (holds (p, stored->values)) << "the file holds the loaded preset";
+    EXPECT_TRUE (holdsFactory (p, 1));
+    EXPECT_EQ (stored->meta.category, "Bass");
+
+    // Codes other than saved leave the identity alone.
+    EXPECT_EQ (platform.saveUserPreset ("My Bass", meta, false), corvane::saveResult::exists);
+    EXPECT_EQ (platform.saveUserPreset ("..", meta, true), corvane::saveResult::unusableName);
+    platform.setCurrent ({ "Other", Bank::file, 0 });
+    EXPECT_EQ (platform.saveUserPreset ("My Bass", meta, false), corvane::saveResult::exists);
+    EXPECT_EQ (platform.currentName(), "Other");
+}
+
+TEST_F (PresetSaving, SaveCurrentOverwritesOnlyAReadableUserPreset)
+{
+    EXPECT_EQ (platform.saveCurrentPreset(), corvane::saveResult::unusableName) << "Init is a factory preset";
+
+    corvane::PresetMeta meta;
+    meta.description = "kept";
+    ASSERT_EQ (platform.saveUserPreset ("Keep", meta, false), corvane::saveResult::saved);
+    setPlain (p, ids::amount, 9.0f);
+    EXPECT_EQ (platform.saveCurrentPreset(), corvane::saveResult::saved);
+    const auto stored = corvane::readPresetFile (corvane::userPresetFile ("Keep"));
+    ASSERT_TRUE (stored.has_value());
+    EXPECT_DOUBLE_EQ ((double) stored->values[ids::amount], 9.0);
+    EXPECT_EQ (stored->meta.description, "kept");
+
+    corvane::userPresetFile ("Keep").replaceWithText ("garbage");
+    EXPECT_EQ (platform.saveCurrentPreset(), corvane::saveResult::unusableName);
+    EXPECT_EQ (corvane::userPresetFile ("Keep").loadFileAsString(), "garbage");
+}
+
+TEST_F (PresetSaving, ExportWritesAVamorFileAndOnlyAnExportIntoThePresetsFolderBecomesCurrent)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vamor-export");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+    ChangeCounter changes (platform.changes);
+
+    ASSERT_TRUE (platform.savePresetFileAs (folder.getChildFile ("Drums.xml")));
+    const auto written = folder.getChildFile ("Drums.vamor");
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_EQ (corvane::readPresetFile (written)->name, "Drums");
+    EXPECT_EQ (describe (platform.currentIdentity()), "Init/factory/0");
+    EXPECT_EQ (changes.settle(), 1);
+
+    ASSERT_TRUE (corvane::userPresetsFolder().createDirectory());
+    ASSERT_TRUE (platform.savePresetFileAs (corvane::userPresetsFolder().getChildFile ("Shared.VAMOR")));
+    EXPECT_EQ (describe (platform.currentIdentity()), "Shared/user/0");
+
+    // A folder where the file should go: nothing written, identity unchanged.
+    ASSERT_TRUE (folder.getChildFile ("Blocked.vamor").createDirectory());
+    EXPECT_FALSE (platform.savePresetFileAs (folder.getChildFile ("Blocked.vamor")));
+    EXPECT_EQ (platform.currentName(), "Shared");
+    folder.deleteRecursively();
+}
+
+TEST_F (PresetSaving, RenameFollowsTheIdentityAndTheSlots)
+{
+    corvane::PresetMeta meta;
+    ASSERT_EQ (platform.saveUserPreset ("Alpha", meta, false), corvane::saveResult::saved);
+    ASSERT_EQ (platform.saveUserPreset ("Beta", meta, false), corvane::saveResult::saved);
+    platform.loadUserPreset ("Alpha");
+    platform.selectSlot (1); // both slots now hold Alpha
+
+    EXPECT_FALSE (platform.renameUserPreset ("Alpha", "Beta")) << "another preset has that name";
+    EXPECT_EQ (platform.currentName(), "Alpha");
+
+    ASSERT_TRUE (platform.renameUserPreset ("Alpha", "Gamma"));
+    EXPECT_EQ (describe (platform.currentIdentity()), "Gamma/user/1");
+    setPlain (p, ids::amount, 8.0f);
+    platform.selectSlot (0);
+    EXPECT_EQ (describe (platform.currentIdentity()), "Gamma/user/0") << "slot A was renamed too";
+}
+
+TEST_F (PresetSaving, DeletingTheCurrentUserPresetMakesItAFile)
+{
+    corvane::PresetMeta meta;
+    ASSERT_EQ (platform.saveUserPreset ("Other", meta, false), corvane::saveResult::saved);
+    ASSERT_EQ (platform.saveUserPreset ("Mine", meta, false), corvane::saveResult::saved);
+    ChangeCounter changes (platform.changes);
+
+    ASSERT_TRUE (platform.deleteUserPreset ("Other"));
+    EXPECT_EQ (describe (platform.currentIdentity()), "Mine/user/0");
+    EXPECT_EQ (changes.settle(), 1);
+
+    ASSERT_TRUE (platform.deleteUserPreset ("Mine"));
+    EXPECT_EQ (describe (platform.currentIdentity()), "Mine/file/0");
+    EXPECT_FALSE (platform.deleteUserPreset ("Mine"));
+}
+
+TEST_F (PresetSaving, MetadataEditsGoThroughTheTagParser)
+{
+    corvane::PresetMeta meta;
+    ASSERT_EQ (platform.saveUserPreset ("Tagged", meta, false), corvane::saveResult::saved);
+    const auto before = corvane::readPresetFile (corvane::userPresetFile ("Tagged"));
+    ChangeCounter changes (platform.changes);
+
+    meta.category = "Bass";
+    meta.tags = { "Bass", "#Warm" };
+    ASSERT_TRUE (platform.updateUserPresetMeta ("Tagged", meta));
+    EXPECT_EQ (changes.settle(), 1);
+    const auto after = corvane::readPresetFile (corvane::userPresetFile ("Tagged"));
+    ASSERT_TRUE (after.has_value());
+    EXPECT_EQ (after->meta.tags, juce::StringArray ({ "bass", "warm" }));
+    EXPECT_EQ (after->meta.category, "Bass");
+    EXPECT_EQ (after->values, before->values);
+
+    EXPECT_FALSE (platform.updateUserPresetMeta ("Missing", meta));
+    EXPECT_EQ (changes.settle(), 2) << "a change message also when it fails";
+}
