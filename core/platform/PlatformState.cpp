@@ -36,11 +36,12 @@ float normalisedOf (juce::RangedAudioParameter& p, float plain)
 }
 
 // The first child carrying the parameter's ID keeps it, with a finite value inside the
-// range; later ones go, so the framework (which takes the last) and we agree.
+// range; later ones go, so the parameter tree (which takes the last) and we agree. An
+// entry without a usable value goes too: the parameter then keeps its current value.
 void cleanParameterEntries (juce::ValueTree& tree, juce::RangedAudioParameter& p)
 {
     const auto& range = p.getNormalisableRange();
-    bool first = true;
+    bool kept = false;
 
     for (int i = 0; i < tree.getNumChildren();)
     {
@@ -51,30 +52,33 @@ void cleanParameterEntries (juce::ValueTree& tree, juce::RangedAudioParameter& p
             continue;
         }
 
-        if (! first)
+        const auto v = (float) static_cast<double> (child.getProperty (valueProperty));
+        if (kept || ! child.hasProperty (valueProperty) || ! std::isfinite (v))
         {
             tree.removeChild (i, nullptr);
             continue;
         }
-        first = false;
 
-        if (child.hasProperty (valueProperty))
-        {
-            const auto v = (float) static_cast<double> (child.getProperty (valueProperty));
-            if (! std::isfinite (v))
-            {
-                // Without an entry the parameter keeps its current value; an entry
-                // without a value would make the framework reset it to the default.
-                tree.removeChild (i, nullptr);
-                continue;
-            }
-            if (v < range.start)
-                child.setProperty (valueProperty, (double) range.start, nullptr);
-            else if (v > range.end)
-                child.setProperty (valueProperty, (double) range.end, nullptr);
-        }
+        kept = true;
+        if (v < range.start)
+            child.setProperty (valueProperty, (double) range.start, nullptr);
+        else if (v > range.end)
+            child.setProperty (valueProperty, (double) range.end, nullptr);
         ++i;
     }
+}
+
+// The parameter tree resets a parameter without an entry to its default; an entry
+// holding the current value keeps it.
+void addMissingEntries (juce::ValueTree& tree, juce::RangedAudioParameter& p)
+{
+    if (tree.getChildWithProperty (idProperty, p.paramID).isValid())
+        return;
+
+    juce::ValueTree child (paramType);
+    child.setProperty (idProperty, p.paramID, nullptr);
+    child.setProperty (valueProperty, (double) p.convertFrom0to1 (p.getValue()), nullptr);
+    tree.appendChild (child, nullptr);
 }
 } // namespace
 
@@ -166,6 +170,7 @@ void Platform::restoreState (const void* data, int size)
         restoredState = cleaned.createCopy();
     }
 
+    forEachRangedParameter (processor, [&] (juce::RangedAudioParameter& p) { addMissingEntries (tree, p); });
     parameters.replaceState (tree);
 
     forEachRangedParameter (processor, [&] (juce::RangedAudioParameter& p)
