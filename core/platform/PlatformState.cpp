@@ -150,7 +150,7 @@ void Platform::restoreState (const void* data, int size)
     const auto bank = presetBankFromText (tree.getProperty (presetBankProperty).toString());
 
     if (const auto scale = static_cast<double> (tree.getProperty (uiSizeProperty, 0.0)); scale > 0.0)
-        setUiScale ((float) scale);
+        setUiScale ((float) juce::jlimit (0.75, 2.0, scale));
 
     midiLearn.restoreFromState (tree.getChildWithName (midiType));
 
@@ -160,14 +160,14 @@ void Platform::restoreState (const void* data, int size)
 
     forEachRangedParameter (processor, [&] (juce::RangedAudioParameter& p) { cleanParameterEntries (tree, p); });
 
-    // The parameter tree takes `tree` itself and writes into it; values are read from this copy.
+    // The parameter tree takes `tree` itself and writes into it; this copy is never changed.
     const auto cleaned = tree.createCopy();
     {
         const juce::ScopedLock sl (lock);
         queue.clear();
         slots[0] = {};
         slots[1] = {};
-        restoredState = cleaned.createCopy();
+        restoredState = cleaned;
     }
 
     forEachRangedParameter (processor, [&] (juce::RangedAudioParameter& p) { addMissingEntries (tree, p); });

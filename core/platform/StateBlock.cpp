@@ -35,7 +35,9 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int size)
     if (length == 0 || length > maxXmlBytes)
         return {};
 
-    const int available = juce::jmin (size - 8, (int) length);
-    return parseUntrustedXml (juce::String::fromUTF8 (bytes + 8, available), stateLimits);
+    const auto text = untrustedText (bytes + 8, juce::jmin (size - 8, (int) length));
+    if (! text.has_value())
+        return {};
+    return parseUntrustedXml (*text, stateLimits);
 }
 } // namespace corvane

@@ -27,7 +27,7 @@ std::optional<juce::String> readLimitedText (const juce::File& file)
     if ((juce::int64) data.getSize() > maxPresetFileBytes)
         return {};
 
-    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    return untrustedText (data.getData(), (int) data.getSize());
 }
 
 bool isNumberText (const juce::String& v)

@@ -1,5 +1,7 @@
 #include "core/xml/UntrustedXml.h"
 
+#include <algorithm>
+
 namespace corvane
 {
 namespace
@@ -25,6 +27,22 @@ bool attributesWithin (const juce::XmlElement& element, int maxAttributes)
     return true;
 }
 } // namespace
+
+std::optional<juce::String> untrustedText (const void* data, int size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    if (bytes == nullptr || size <= 0)
+        return juce::String();
+
+    const auto* u8 = reinterpret_cast<const juce::uint8*> (bytes);
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (u8) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (u8)))
+        return juce::String::createStringFromData (bytes, size);
+
+    const auto length = (int) (std::find (bytes, bytes + size, '\0') - bytes);
+    if (! juce::CharPointer_UTF8::isValidString (bytes, length))
+        return {};
+    return juce::String::createStringFromData (bytes, length);
+}
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, const XmlLimits& limits)
 {

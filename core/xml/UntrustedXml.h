@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 namespace corvane
 {
@@ -16,6 +17,11 @@ struct XmlLimits
     // square of its attribute count, which a crafted document could make minutes.
     int maxAttributes = 1024;
 };
+
+// The text of bytes from outside, up to the first zero byte: UTF-16 with a byte order
+// mark, else UTF-8. Nothing for UTF-8 that is not valid: walking through such a string
+// can step over its end.
+std::optional<juce::String> untrustedText (const void* data, int size);
 
 // The document element, or nothing for malformed text, a document type (no entity
 // or external reference can make the parser read anything else), too many tags or an

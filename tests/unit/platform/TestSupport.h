@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <map>
 
 namespace platformtest
 {
@@ -29,4 +30,35 @@ struct PreparedProcessor
 };
 
 juce::MidiBuffer controller (int cc, int value, int channel = 1);
+
+// Every ranged parameter's normalised value, by ID.
+inline std::map<juce::String, float> normalisedValues (juce::AudioProcessor& processor)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : processor.getParameters())
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[p->paramID] = p->getValue();
+    return values;
+}
+
+// A user's change of one parameter to a plain value (one gesture).
+inline void setPlain (PreparedProcessor& p, const char* id, float plain)
+{
+    auto& param = p.param (id);
+    param.beginChangeGesture();
+    param.setValueNotifyingHost (param.convertTo0to1 (plain));
+    param.endChangeGesture();
+}
+
+inline float plainOf (PreparedProcessor& p, const char* id)
+{
+    auto& param = p.param (id);
+    return param.convertFrom0to1 (param.getValue());
+}
+
+// "name/bank/slot", for comparing identities in one line.
+inline juce::String describe (const corvane::Platform::Identity& id)
+{
+    return id.presetName + "/" + corvane::presetBankText (id.bank) + "/" + juce::String (id.activeSlot);
+}
 } // namespace platformtest

@@ -3,6 +3,9 @@
 #include "tests/unit/platform/TestSupport.h"
 
 #include "core/presets/PresetStore.h"
+#include "core/settings/SharedSettings.h"
+
+#include <gtest/gtest.h>
 
 #include <map>
 
@@ -10,15 +13,13 @@ namespace presetops
 {
 using Bank = corvane::PresetBank;
 using Identity = corvane::Platform::Identity;
+using platformtest::describe;
+using platformtest::plainOf;
+using platformtest::setPlain;
 
-// Every parameter's normalised value, by ID.
 inline std::map<juce::String, float> valuesOf (VamorProcessor& processor)
 {
-    std::map<juce::String, float> values;
-    for (auto* parameter : processor.getParameters())
-        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values[p->paramID] = p->getValue();
-    return values;
+    return platformtest::normalisedValues (processor);
 }
 
 inline const corvane::FactoryPreset& factoryEntry (int index)
@@ -37,20 +38,6 @@ inline bool holdsFactory (platformtest::PreparedProcessor& p, int index)
     return holds (p, corvane::factoryValuesToSnapshot (factoryEntry (index)));
 }
 
-inline void setPlain (platformtest::PreparedProcessor& p, const char* id, float plain)
-{
-    auto& param = p.param (id);
-    param.beginChangeGesture();
-    param.setValueNotifyingHost (param.convertTo0to1 (plain));
-    param.endChangeGesture();
-}
-
-inline float plainOf (platformtest::PreparedProcessor& p, const char* id)
-{
-    auto& param = p.param (id);
-    return param.convertFrom0to1 (param.getValue());
-}
-
 inline float defaultPlain (platformtest::PreparedProcessor& p, const char* id)
 {
     auto& param = p.param (id);
@@ -64,18 +51,6 @@ inline void completeSwitch (platformtest::PreparedProcessor& p)
     p.platform().timerCallback();
 }
 
-inline juce::String describe (const Identity& id)
-{
-    return id.presetName + "/" + corvane::presetBankText (id.bank) + "/" + juce::String (id.activeSlot);
-}
-} // namespace presetops
-
-#include "core/settings/SharedSettings.h"
-
-#include <gtest/gtest.h>
-
-namespace presetops
-{
 // Each test starts with no user presets and empty preset lists.
 struct Fixture : ::testing::Test
 {

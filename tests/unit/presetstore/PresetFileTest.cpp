@@ -276,3 +276,27 @@ TEST_F (PresetFileTest, DeeplyNestedDocumentsDoNotCrashTheReader)
     ASSERT_TRUE (r.has_value());
     EXPECT_EQ ((double) r->values["amount"], 2.0);
 }
+
+TEST_F (PresetFileTest, InvalidUtf8IsRefusedAndUtf16IsRead)
+{
+    const auto raw = [&] (const char* name, const void* data, size_t size)
+    {
+        auto file = dir.getChildFile (name);
+        file.replaceWithData (data, size);
+        return readPresetFile (file);
+    };
+
+    const char truncatedSequence[] = "<VAMORPRESET presetName=\"a\" amount=\"2\"/>\xf0\xff";
+    EXPECT_FALSE (raw ("end.vamor", truncatedSequence, sizeof (truncatedSequence) - 1).has_value());
+    const char badContinuation[] = "<VAMORPRESET presetName=\"\xc3\x28\"/>";
+    EXPECT_FALSE (raw ("inside.vamor", badContinuation, sizeof (badContinuation) - 1).has_value());
+
+    juce::MemoryOutputStream utf16;
+    utf16.writeByte ((char) 0xff);
+    utf16.writeByte ((char) 0xfe);
+    for (auto c : juce::String ("<VAMORPRESET presetName=\"wide\" amount=\"4\"/>"))
+        utf16.writeShort ((short) c);
+    const auto wide = raw ("wide.vamor", utf16.getData(), utf16.getDataSize());
+    ASSERT_TRUE (wide.has_value());
+    EXPECT_EQ (wide->name, "wide");
+}

@@ -18,25 +18,6 @@ namespace ids = corvane::ids;
 
 namespace
 {
-juce::String describe (const corvane::Platform::Identity& id)
-{
-    return id.presetName + "/" + corvane::presetBankText (id.bank) + "/" + juce::String (id.activeSlot);
-}
-
-void setPlain (PreparedProcessor& p, const char* id, float plain)
-{
-    auto& param = p.param (id);
-    param.beginChangeGesture();
-    param.setValueNotifyingHost (param.convertTo0to1 (plain));
-    param.endChangeGesture();
-}
-
-float plainOf (PreparedProcessor& p, const char* id)
-{
-    auto& param = p.param (id);
-    return param.convertFrom0to1 (param.getValue());
-}
-
 void bind (corvane::Platform& platform, const char* midiXml)
 {
     platform.midiLearn.restoreFromState (juce::ValueTree::fromXml (midiXml));

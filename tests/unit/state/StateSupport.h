@@ -7,6 +7,15 @@
 
 namespace statetest
 {
+using platformtest::describe;
+using platformtest::plainOf;
+using platformtest::setPlain;
+
+inline std::map<juce::String, float> valuesOf (VamorProcessor& processor)
+{
+    return platformtest::normalisedValues (processor);
+}
+
 // A state block around the given XML text: "VC2!", the length, the text, a zero.
 inline juce::MemoryBlock block (const std::string& xml, bool terminator = true)
 {
@@ -48,15 +57,6 @@ inline juce::String savedValueText (corvane::Platform& platform, const char* id)
         if (e->getStringAttribute ("id") == id)
             return e->getStringAttribute ("value");
     return "<none>";
-}
-
-inline std::map<juce::String, float> valuesOf (VamorProcessor& processor)
-{
-    std::map<juce::String, float> values;
-    for (auto* parameter : processor.getParameters())
-        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values[p->paramID] = p->getValue();
-    return values;
 }
 
 // A state in the saved form with the given root attributes and children.
