@@ -23,6 +23,8 @@ namespace corvane
 //
 // Also groups knob gestures and MIDI-driven changes into undo steps, keeps the
 // editor scale and defers host program changes made off the message thread.
+// Presets, A/B slots and undo: PlatformPresets.cpp; saving presets:
+// PlatformPresetSaving.cpp; the plug-in state: PlatformState.cpp.
 class Platform : public juce::AudioProcessorListener,
                  public juce::Timer,
                  public juce::AsyncUpdater

@@ -1,6 +1,7 @@
 #include "core/xml/UntrustedXml.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace corvane
 {
@@ -15,9 +16,21 @@ bool hasAtMostTags (const juce::String& text, int maxTags)
     return true;
 }
 
+// At most maxAttributes per element and no name twice: the parser keeps both copies of a
+// repeated attribute, and readers that take the first and writers that keep the last
+// would disagree about what the document says.
 bool attributesWithin (const juce::XmlElement& element, int maxAttributes)
 {
-    if (element.getNumAttributes() > maxAttributes)
+    const int count = element.getNumAttributes();
+    if (count > maxAttributes)
+        return false;
+
+    std::vector<juce::String> names;
+    names.reserve ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        names.push_back (element.getAttributeName (i));
+    std::sort (names.begin(), names.end());
+    if (std::adjacent_find (names.begin(), names.end()) != names.end())
         return false;
 
     for (auto* child : element.getChildIterator())

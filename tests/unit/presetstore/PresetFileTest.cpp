@@ -277,6 +277,12 @@ TEST_F (PresetFileTest, DeeplyNestedDocumentsDoNotCrashTheReader)
     EXPECT_EQ ((double) r->values["amount"], 2.0);
 }
 
+TEST_F (PresetFileTest, AnAttributeGivenTwiceIsRefused)
+{
+    EXPECT_FALSE (readText (R"(<VAMORPRESET presetName="a" amount="2" amount="9"/>)").has_value());
+    EXPECT_TRUE (readText (R"(<VAMORPRESET presetName="a" amount="2" mix="9"/>)").has_value());
+}
+
 TEST_F (PresetFileTest, InvalidUtf8IsRefusedAndUtf16IsRead)
 {
     const auto raw = [&] (const char* name, const void* data, size_t size)
