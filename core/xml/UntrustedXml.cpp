@@ -18,7 +18,7 @@ bool hasAtMostTags (const juce::String& text, int maxTags)
 
 // At most maxAttributes per element and no name twice: the parser keeps both copies of a
 // repeated attribute, and readers that take the first and writers that keep the last
-// would disagree about what the document says.
+// would disagree about what the document says. A value tree reads "base64:x" as x.
 bool attributesWithin (const juce::XmlElement& element, int maxAttributes)
 {
     const int count = element.getNumAttributes();
@@ -28,7 +28,10 @@ bool attributesWithin (const juce::XmlElement& element, int maxAttributes)
     std::vector<juce::String> names;
     names.reserve ((size_t) count);
     for (int i = 0; i < count; ++i)
-        names.push_back (element.getAttributeName (i));
+    {
+        const auto name = element.getAttributeName (i);
+        names.push_back (name.startsWith ("base64:") ? name.substring (7) : name);
+    }
     std::sort (names.begin(), names.end());
     if (std::adjacent_find (names.begin(), names.end()) != names.end())
         return false;

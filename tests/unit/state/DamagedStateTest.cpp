@@ -69,6 +69,7 @@ TEST (DamagedState, RefusedBlocksChangeNothing)
         { "too many attributes", block (manyAttributes) },
         { "text only", block ("\xef\xbb\xbf   ") },
         { "an attribute twice", block (stateXml ("", R"(<PARAM id="future" id="amount" value="1"/>)")) },
+        { "an attribute twice, once encoded", block (stateXml ("", R"(<PARAM id="future" base64:id="YW1vdW50" value="1"/>)")) },
         { "invalid UTF-8 at the end", block ("<VAMOR presetName=\"x\"/>\xf0\xff") },
         { "invalid UTF-8 inside", block ("<VAMOR presetName=\"\xc3\x28\"/>") },
     };
