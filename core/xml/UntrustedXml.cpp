@@ -16,6 +16,20 @@ bool hasAtMostTags (const juce::String& text, int maxTags)
     return true;
 }
 
+// The parser loops for ever on a processing instruction followed by text inside an
+// element; only the declaration in front of everything is allowed.
+bool hasNoInnerProcessingInstruction (const juce::String& text)
+{
+    const int first = text.indexOf ("<?");
+    if (first < 0)
+        return true;
+    if (text.substring (0, first).trim().isNotEmpty())
+        return false;
+
+    const int end = text.indexOf (first + 2, "?>");
+    return end >= 0 && text.indexOf (end + 2, "<?") < 0;
+}
+
 // At most maxAttributes per element and no name twice: the parser keeps both copies of a
 // repeated attribute, and readers that take the first and writers that keep the last
 // would disagree about what the document says. A value tree reads "base64:x" as x.
@@ -62,7 +76,8 @@ std::optional<juce::String> untrustedText (const void* data, int size)
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, const XmlLimits& limits)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE") || ! hasAtMostTags (text, limits.maxTags))
+    if (text.containsIgnoreCase ("<!DOCTYPE") || ! hasAtMostTags (text, limits.maxTags)
+        || ! hasNoInnerProcessingInstruction (text))
         return {};
 
     juce::XmlDocument document (text);

@@ -277,6 +277,14 @@ TEST_F (PresetFileTest, DeeplyNestedDocumentsDoNotCrashTheReader)
     EXPECT_EQ ((double) r->values["amount"], 2.0);
 }
 
+// The framework's parser would never return from these.
+TEST_F (PresetFileTest, ProcessingInstructionsAfterTheDeclarationAreRefused)
+{
+    EXPECT_FALSE (readText (R"(<VAMORPRESET amount="2"><?x?>text</VAMORPRESET>)").has_value());
+    EXPECT_FALSE (readText (R"(<VAMORPRESET amount="2"><?xml version="1.0"?> </VAMORPRESET>)").has_value());
+    EXPECT_TRUE (readText ("\n <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VAMORPRESET amount=\"2\"/>").has_value());
+}
+
 TEST_F (PresetFileTest, AnAttributeGivenTwiceIsRefused)
 {
     EXPECT_FALSE (readText (R"(<VAMORPRESET presetName="a" amount="2" amount="9"/>)").has_value());

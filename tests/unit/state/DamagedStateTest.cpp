@@ -68,6 +68,7 @@ TEST (DamagedState, RefusedBlocksChangeNothing)
         { "too many elements", block ("<VAMOR>" + repeat (R"(<PARAM id="x" value="1"/>)", 600) + "</VAMOR>") },
         { "too many attributes", block (manyAttributes) },
         { "text only", block ("\xef\xbb\xbf   ") },
+        { "a processing instruction before text", block (R"(<VAMOR presetName="x"><?pi?>text</VAMOR>)") },
         { "an attribute twice", block (stateXml ("", R"(<PARAM id="future" id="amount" value="1"/>)")) },
         { "an attribute twice, once encoded", block (stateXml ("", R"(<PARAM id="future" base64:id="YW1vdW50" value="1"/>)")) },
         { "invalid UTF-8 at the end", block ("<VAMOR presetName=\"x\"/>\xf0\xff") },
