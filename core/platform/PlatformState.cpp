@@ -3,6 +3,7 @@
 #include "core/VamorProcessor.h"
 #include "core/platform/StateBlock.h"
 #include "core/presets/FactoryPresets.h"
+#include "core/xml/NumberText.h"
 
 #include <cmath>
 
@@ -20,6 +21,29 @@ const juce::Identifier presetBankProperty ("presetBank");
 const juce::Identifier uiSizeProperty ("uiSize");
 
 constexpr float tolerance = 1.0e-6f;
+
+// Number text from the host is read by the framework's number readers; keep it in the
+// form they read without overflowing.
+void boundNumberText (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    const auto& v = tree.getProperty (property);
+    if (! v.isString())
+        return;
+
+    const auto text = v.toString();
+    const auto bounded = withBoundedExponent (text);
+    if (bounded != text)
+        tree.setProperty (property, bounded, nullptr);
+}
+
+// The same for the controller numbers of the MIDI bindings, which are read as integers.
+void boundControllerNumbers (juce::ValueTree midi)
+{
+    static const juce::Identifier ccProperty ("cc");
+    for (auto child : midi)
+        if (child.getProperty (ccProperty).isString())
+            child.setProperty (ccProperty, boundedIntValue (child.getProperty (ccProperty).toString()), nullptr);
+}
 
 template <typename Fn>
 void forEachRangedParameter (juce::AudioProcessor& processor, Fn&& fn)
@@ -52,6 +76,7 @@ void cleanParameterEntries (juce::ValueTree& tree, juce::RangedAudioParameter& p
             continue;
         }
 
+        boundNumberText (child, valueProperty);
         const auto v = (float) static_cast<double> (child.getProperty (valueProperty));
         if (kept || ! child.hasProperty (valueProperty) || ! std::isfinite (v))
         {
@@ -145,6 +170,9 @@ void Platform::restoreState (const void* data, int size)
     // Any letter case of the tag is accepted; the tree keeps the parameter tree's own type.
     juce::ValueTree tree (stateType);
     tree.copyPropertiesAndChildrenFrom (read, nullptr);
+
+    boundNumberText (tree, uiSizeProperty);
+    boundControllerNumbers (tree.getChildWithName (midiType));
 
     const auto name = tree.getProperty (presetNameProperty, "Init").toString();
     const auto bank = presetBankFromText (tree.getProperty (presetBankProperty).toString());

@@ -1,5 +1,6 @@
 #include "core/presets/PresetFile.h"
 #include "core/presets/PresetStore.h"
+#include "core/xml/NumberText.h"
 #include "core/xml/UntrustedXml.h"
 
 #include <cmath>
@@ -128,7 +129,7 @@ std::optional<PresetRecord> readPresetText (const juce::String& text, const juce
         if (! isNumberText (v))
             continue;
 
-        const double number = v.getDoubleValue();
+        const double number = withBoundedExponent (v).getDoubleValue();
         if (std::isfinite (number))
             record.values.set (name, number);
     }

@@ -161,6 +161,21 @@ TEST (PluginState, MissingPartsHaveDefaults)
     EXPECT_FLOAT_EQ (platform.uiScale.load(), 2.0f);
 }
 
+TEST (PluginState, OverlongNumbersReadAsTheirLimits)
+{
+    PreparedProcessor p;
+    auto& platform = p.platform();
+    setPlain (p, ids::mix, 20.0f);
+    platform.setUiScale (1.0f);
+    restore (platform, block (stateXml (R"(uiSize="1e-99999999999")",
+                                        R"(<PARAM id="mix" value="1e99999999999"/><PARAM id="amount" value="5e-99999999999"/>)"
+                                        R"(<MIDI><CC cc="4294967303" param="amount"/><CC cc="-4294967289" param="mix"/></MIDI>)")));
+    EXPECT_FLOAT_EQ (plainOf (p, ids::mix), 20.0f) << "infinite: kept";
+    EXPECT_EQ (plainOf (p, ids::amount), 0.0f);
+    EXPECT_FLOAT_EQ (platform.uiScale.load(), 1.0f) << "zero: kept";
+    EXPECT_TRUE (platform.midiLearn.mappings().empty()) << "no controller number wraps into range";
+}
+
 TEST (PluginState, RepeatedEntriesCannotSmuggleAValuePastTheCleanUp)
 {
     PreparedProcessor p;
