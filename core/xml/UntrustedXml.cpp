@@ -30,6 +30,37 @@ bool hasNoInnerProcessingInstruction (const juce::String& text)
     return end >= 0 && text.indexOf (end + 2, "<?") < 0;
 }
 
+// Every "&#" must start a complete reference to a Unicode character. The parser steps
+// over the end of the text after an unfinished "&#x" and turns references beyond
+// Unicode into bytes that are not UTF-8.
+bool hasOnlyValidCharacterReferences (const juce::String& text)
+{
+    const auto s = text.toStdString();
+    for (auto at = s.find ("&#"); at != std::string::npos; at = s.find ("&#", at + 2))
+    {
+        auto i = at + 2;
+        const bool hex = i < s.size() && (s[i] == 'x' || s[i] == 'X');
+        if (hex)
+            ++i;
+
+        const auto digitsStart = i;
+        uint32_t code = 0;
+        for (; i < s.size() && i - digitsStart < 10; ++i)
+        {
+            const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) s[i])
+                                  : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+            if (digit < 0)
+                break;
+            code = code * (hex ? 16u : 10u) + (uint32_t) digit;
+        }
+
+        if (i == digitsStart || i >= s.size() || s[i] != ';' || code == 0 || code > 0x10ffff
+            || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+    }
+    return true;
+}
+
 // At most maxAttributes per element and no name twice: the parser keeps both copies of a
 // repeated attribute, and readers that take the first and writers that keep the last
 // would disagree about what the document says. A value tree reads "base64:x" as x.
@@ -77,7 +108,7 @@ std::optional<juce::String> untrustedText (const void* data, int size)
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, const XmlLimits& limits)
 {
     if (text.containsIgnoreCase ("<!DOCTYPE") || ! hasAtMostTags (text, limits.maxTags)
-        || ! hasNoInnerProcessingInstruction (text))
+        || ! hasNoInnerProcessingInstruction (text) || ! hasOnlyValidCharacterReferences (text))
         return {};
 
     juce::XmlDocument document (text);

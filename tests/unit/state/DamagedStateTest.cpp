@@ -69,6 +69,9 @@ TEST (DamagedState, RefusedBlocksChangeNothing)
         { "too many attributes", block (manyAttributes) },
         { "text only", block ("\xef\xbb\xbf   ") },
         { "a processing instruction before text", block (R"(<VAMOR presetName="x"><?pi?>text</VAMOR>)") },
+        { "an unfinished character reference", block (R"(<VAMOR presetName="x">&#x41)") },
+        { "a reference beyond Unicode", block (R"(<VAMOR presetName="&#xFFFFFFFF;"/>)") },
+        { "a reference to a surrogate", block (R"(<VAMOR presetName="&#55296;"/>)") },
         { "an attribute twice", block (stateXml ("", R"(<PARAM id="future" id="amount" value="1"/>)")) },
         { "an attribute twice, once encoded", block (stateXml ("", R"(<PARAM id="future" base64:id="YW1vdW50" value="1"/>)")) },
         { "invalid UTF-8 at the end", block ("<VAMOR presetName=\"x\"/>\xf0\xff") },
@@ -99,6 +102,8 @@ TEST (DamagedState, RefusedBlocksChangeNothing)
 
     restore (platform, good);
     EXPECT_EQ (platform.currentName(), "Other") << "the good block itself is accepted";
+    restore (platform, block (R"(<VAMOR presetName="&#x41;&#66;&#x1F600;"/>)"));
+    EXPECT_EQ (platform.currentName(), juce::String (juce::CharPointer_UTF8 ("AB\xf0\x9f\x98\x80"))) << "valid references are read";
 }
 
 // Like the framework's reader, the block is read up to its stated length or its end,
