@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
+ #include <xmmintrin.h>
+#endif
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -14,6 +18,35 @@ float clampf (float v, float lo, float hi) noexcept { return std::min (std::max 
 
 // 10^(dB / 20) through exp, which is cheaper than pow and equal within float rounding.
 inline float fastDecibelsToGain (float dB) noexcept { return std::exp (dB * ln10Over20); }
+
+// Flush-to-zero and denormals-are-zero for one block, whatever the caller set:
+// decaying filter and envelope states would otherwise crawl through subnormals.
+class ScopedFlushToZero
+{
+public:
+#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
+    ScopedFlushToZero() noexcept : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); }
+    ~ScopedFlushToZero() { _mm_setcsr (saved); }
+
+private:
+    unsigned int saved;
+#elif defined(__aarch64__)
+    ScopedFlushToZero() noexcept
+    {
+        asm volatile ("mrs %0, fpcr" : "=r"(saved));
+        const uint64_t flushed = saved | (uint64_t (1) << 24);
+        asm volatile ("msr fpcr, %0" : : "r"(flushed));
+    }
+    ~ScopedFlushToZero() { asm volatile ("msr fpcr, %0" : : "r"(saved)); }
+
+private:
+    uint64_t saved = 0;
+#else
+    ScopedFlushToZero() noexcept {}
+#endif
+    ScopedFlushToZero (const ScopedFlushToZero&) = delete;
+    ScopedFlushToZero& operator= (const ScopedFlushToZero&) = delete;
+};
 }
 
 EngineParams makeEngineParams (const EngineSettings& s)
@@ -320,6 +353,7 @@ void DynamicsEngine::processCore (float* const* channels, const float* const* si
 void DynamicsEngine::process (float* const* channels, int numChannels, int numSamples,
                               const float* const* sidechain, int numSidechain) noexcept
 {
+    const ScopedFlushToZero flushToZero;
     const int n = std::min (std::max (numChannels, 1), 2);
     const int m = std::min (numSamples, (int) dryBuffers[0].size());
 
@@ -396,7 +430,9 @@ void DynamicsEngine::process (float* const* channels, int numChannels, int numSa
                     if (delta)
                         u = dry[i] - u;
                 }
-                out[i] = (dry[i] - u) * pos + u;
+                // At the dry end the input comes back bit for bit, which the
+                // blend formula alone does not guarantee in float.
+                out[i] = pos >= 1.0f ? dry[i] : (dry[i] - u) * pos + u;
             }
             endPosition = pos;
         }

@@ -45,6 +45,8 @@ public:
     int getPreparedBlockSize() const noexcept { return (int) dryBuffers[0].size(); }
 
 private:
+    friend struct DynamicsEngineProbe; // lets the unit tests inspect the state words
+
     struct Biquad
     {
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
