@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
@@ -12,12 +13,8 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 constexpr float softClipKnee = 0.794f; // about -2 dBFS
-constexpr float ln10Over20 = 0.11512925464970229f;
 
 float clampf (float v, float lo, float hi) noexcept { return std::min (std::max (v, lo), hi); }
-
-// 10^(dB / 20) through exp, which is cheaper than pow and equal within float rounding.
-inline float fastDecibelsToGain (float dB) noexcept { return std::exp (dB * ln10Over20); }
 
 // Flush-to-zero and denormals-are-zero for one block, whatever the caller set:
 // decaying filter and envelope states would otherwise crawl through subnormals.
@@ -47,7 +44,119 @@ private:
     ScopedFlushToZero (const ScopedFlushToZero&) = delete;
     ScopedFlushToZero& operator= (const ScopedFlushToZero&) = delete;
 };
+
+// Four floats at a time through the compiler's generic vectors (SSE or NEON).
+// The logarithm and power below are polynomial forms, accurate to a few units
+// in the last place of a float, so the results stay those of log10 and pow.
+typedef float Vec __attribute__ ((vector_size (16)));
+typedef int32_t IVec __attribute__ ((vector_size (16)));
+
+inline Vec splat (float v) noexcept { return Vec { v, v, v, v }; }
+inline Vec load (const float* p) noexcept
+{
+    Vec v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
 }
+inline void store (float* p, Vec v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+inline Vec vmin (Vec a, Vec b) noexcept { return a < b ? a : b; }
+inline Vec vmax (Vec a, Vec b) noexcept { return a > b ? a : b; }
+inline Vec vabs (Vec a) noexcept { return (Vec) ((IVec) a & 0x7fffffff); }
+
+// 2^x, x in about -126..126: nearest integer n and a degree-7 series for
+// 2^f, |f| <= 0.5 (truncation error below 1e-8).
+inline Vec exp2Fast (Vec x) noexcept
+{
+    x = vmin (vmax (x, splat (-126.0f)), splat (126.0f));
+    const Vec magic = splat (12582912.0f); // 1.5 * 2^23: adding it rounds to an integer
+    const Vec shifted = x + magic;
+    const Vec n = shifted - magic;
+    const IVec ni = (IVec) shifted - (IVec) magic;
+    const Vec f = (x - n) * splat (0.69314718f);
+    Vec p = splat (1.0f / 5040.0f);
+    p = p * f + splat (1.0f / 720.0f);
+    p = p * f + splat (1.0f / 120.0f);
+    p = p * f + splat (1.0f / 24.0f);
+    p = p * f + splat (1.0f / 6.0f);
+    p = p * f + splat (0.5f);
+    p = p * f + splat (1.0f);
+    p = p * f + splat (1.0f);
+    return (Vec) ((IVec) p + (ni << 23));
+}
+
+// log2 (x) for positive normal x: exponent plus an atanh series for the mantissa
+// taken into [sqrt(0.5), sqrt(2)) (truncation error below 1e-9).
+inline Vec log2Fast (Vec x) noexcept
+{
+    const IVec bits = (IVec) x;
+    IVec e = ((bits >> 23) & 0xff) - 127;
+    Vec m = (Vec) ((bits & 0x007fffff) | 0x3f800000);
+    const IVec big = m > splat (1.41421356f);
+    m = big ? m * splat (0.5f) : m;
+    e -= big;
+    const Vec t = (m - splat (1.0f)) / (m + splat (1.0f));
+    const Vec t2 = t * t;
+    Vec p = splat (1.0f / 9.0f);
+    p = p * t2 + splat (1.0f / 7.0f);
+    p = p * t2 + splat (1.0f / 5.0f);
+    p = p * t2 + splat (1.0f / 3.0f);
+    p = p * t2 + splat (1.0f);
+    return __builtin_convertvector (e, Vec) + p * t * splat (2.8853900817779268f); // 2 / ln 2
+}
+
+inline int roundUp4 (int n) noexcept { return (n + 3) & ~3; }
+
+// SLAM: a 2 dB soft knee into an infinite ratio.
+inline float slamCurve (float level, float threshold) noexcept
+{
+    const float x = level - threshold;
+    if (x <= -1.0f)
+        return 0.0f;
+    if (x < 1.0f)
+        return (x + 1.0f) * (x + 1.0f) * 0.25f;
+    return x;
+}
+
+// EXPAND: 1:2 below the threshold, limited to the range.
+inline float expandCurve (float level, float threshold, float rangeDb) noexcept
+{
+    const float below = threshold - level;
+    return below > 0.0f ? std::min (below, rangeDb) : 0.0f;
+}
+
+// GATE: opens above the threshold, closes 4 dB below it.
+inline float gateCurve (float level, float threshold, float rangeDb, bool& open) noexcept
+{
+    const float closedValue = std::min (19.0f * std::max (4.0f, threshold - level), rangeDb);
+    if (open)
+    {
+        if (level < threshold - 4.0f)
+        {
+            open = false;
+            return closedValue;
+        }
+        return 0.0f;
+    }
+    if (level > threshold)
+    {
+        open = true;
+        return 0.0f;
+    }
+    return closedValue;
+}
+
+// A smoothed value that has come within rounding of its target stays there, so
+// settled blocks skip the per-sample smoothing.
+inline bool settle (float& value, float target) noexcept
+{
+    if (std::abs (target - value) <= 2.0e-7f * std::max (1.0f, std::abs (target)))
+    {
+        value = target;
+        return true;
+    }
+    return false;
+}
+} // namespace
 
 EngineParams makeEngineParams (const EngineSettings& s)
 {
@@ -96,10 +205,8 @@ DynamicsEngine::DynamicsEngine()
 
 void DynamicsEngine::prepare (double newSampleRate, int maxBlockSize, const EngineSettings& s)
 {
-    const auto n = (size_t) std::max (1, maxBlockSize);
-    for (auto& b : dryBuffers)
-        b.assign (n, 0.0f);
-    sideBuffer.assign (n, 0.0f);
+    preparedBlockSize = std::max (1, maxBlockSize);
+    scratch = {};
 
     crossfadeStep = (float) (1.0 / (newSampleRate * 0.02));
 
@@ -121,6 +228,12 @@ void DynamicsEngine::setSampleRate (double sr)
     smoothingCoeff = (float) (1.0 - std::exp (-1.0 / (sr * 0.02)));
 
     dcPole = (float) std::exp (-2.0 * pi * 10.0 / sr);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        dcWeights.carry[lane] = (float) std::pow ((double) dcPole, lane + 1);
+        for (int from = 0; from < 4; ++from)
+            dcWeights.lag[from][lane] = lane >= from ? (float) std::pow ((double) dcPole, lane - from) : 0.0f;
+    }
 
     // RBJ high shelf, 3 kHz, +10 dB, slope 1.
     const double A = std::pow (10.0, 0.25);
@@ -205,149 +318,433 @@ float DynamicsEngine::gainComputer (float level, int channel) noexcept
 
     switch (params.mode)
     {
-        case slam:
-        {
-            const float x = level - T;
-            if (x <= -1.0f)
-                return 0.0f;
-            if (x < 1.0f)
-                return (x + 1.0f) * (x + 1.0f) * 0.25f;
-            return x;
-        }
-        case expand:
-        {
-            const float below = T - level;
-            return below > 0.0f ? std::min (below, params.rangeDb) : 0.0f;
-        }
-        case gate:
-        {
-            auto& open = channelState[channel].gateOpen;
-            const float closedValue = std::min (19.0f * std::max (4.0f, T - level), params.rangeDb);
-            if (open)
-            {
-                if (level < T - 4.0f)
-                {
-                    open = false;
-                    return closedValue;
-                }
-                return 0.0f;
-            }
-            if (level > T)
-            {
-                open = true;
-                return 0.0f;
-            }
-            return closedValue;
-        }
-        default:
-            return 0.0f;
+        case slam:   return slamCurve (level, T);
+        case expand: return expandCurve (level, T, params.rangeDb);
+        case gate:   return gateCurve (level, T, params.rangeDb, channelState[channel].gateOpen);
+        default:     return 0.0f;
     }
 }
 
-void DynamicsEngine::processCore (float* const* channels, const float* const* sidechain,
-                                  int numChannels, int numSamples) noexcept
+// Detector: high-pass, optional HF shelf, then the level in dB (peak or mean square).
+template <int numChannels, bool hf, bool slow>
+void DynamicsEngine::detectorPass (const float* const* source, int numSamples) noexcept
 {
-    const int c = std::min (std::max (numChannels, 1), 2);
-    const bool useSidechain = params.externalSidechain && sidechain != nullptr;
-    const bool isSlam = params.mode == slam;
-    const bool smart = isSlam && params.smartRelease;
-    const float link = params.link;
-    const float smoothing = smoothingCoeff;
+    const Biquad hp = highPass, hs = shelf;
+    const float avg = averagingCoeff;
+    float z1[2], z2[2], y1[2], y2[2], ms[2];
+    for (int i = 0; i < numChannels; ++i)
+    {
+        const auto& st = channelState[i];
+        z1[i] = st.hp1;
+        z2[i] = st.hp2;
+        y1[i] = st.shelf1;
+        y2[i] = st.shelf2;
+        ms[i] = st.meanSquare;
+    }
 
-    float blockMax = blockGainReductionMax.load (std::memory_order_relaxed);
-
+    // Transposed direct form II. Both channels share the loop so their recursions
+    // overlap. The sums keep their order: near-DC poles amplify any reordering.
     for (int n = 0; n < numSamples; ++n)
     {
-        float detector[2] = { 0.0f, 0.0f };
-        float level[2] = { 0.0f, 0.0f };
-
-        for (int i = 0; i < c; ++i)
+        for (int i = 0; i < numChannels; ++i)
         {
-            auto& st = channelState[i];
-            const float s = useSidechain ? sidechain[i][n] : channels[i][n];
-
-            // Transposed direct form II.
-            float d = highPass.b0 * s + st.hp1;
-            st.hp1 = highPass.b1 * s - highPass.a1 * d + st.hp2;
-            st.hp2 = highPass.b2 * s - highPass.a2 * d;
-
-            if (params.hfDetect)
+            const float in = source[i][n];
+            float d = hp.b0 * in + z1[i];
+            z1[i] = hp.b1 * in - hp.a1 * d + z2[i];
+            z2[i] = hp.b2 * in - hp.a2 * d;
+            if constexpr (hf)
             {
-                const float in = d;
-                d = shelf.b0 * in + st.shelf1;
-                st.shelf1 = shelf.b1 * in - shelf.a1 * d + st.shelf2;
-                st.shelf2 = shelf.b2 * in - shelf.a2 * d;
+                const float e = hs.b0 * d + y1[i];
+                y1[i] = hs.b1 * d - hs.a1 * e + y2[i];
+                y2[i] = hs.b2 * d - hs.a2 * e;
+                d = e;
             }
-
-            detector[i] = d;
-
-            if (params.slowDetector)
+            scratch.detector[i][n] = d;
+            if constexpr (slow)
             {
-                st.meanSquare += (d * d - st.meanSquare) * averagingCoeff;
-                level[i] = 10.0f * std::log10 (std::max (st.meanSquare, 1.0e-18f));
+                ms[i] += (d * d - ms[i]) * avg;
+                scratch.level[i][n] = ms[i];
             }
-            else
-            {
-                level[i] = 20.0f * std::log10 (std::max (std::abs (d), 1.0e-9f));
-            }
-        }
-
-        if (c == 2)
-        {
-            const float M = std::max (level[0], level[1]);
-            level[0] += (M - level[0]) * link;
-            level[1] += (M - level[1]) * link;
-        }
-
-        outputGain += (outputGainTarget - outputGain) * smoothing;
-        mixSmoothed += (mixTarget - mixSmoothed) * smoothing;
-        makeUp += (makeUpTarget - makeUp) * smoothing;
-        amountSmoothed += (amountTarget - amountSmoothed) * smoothing;
-
-        for (int i = 0; i < c; ++i)
-        {
-            auto& st = channelState[i];
-            const float target = gainComputer (level[i], i);
-            const float prev = st.gainReduction;
-            const bool attack = isSlam ? (target > prev) : (target <= prev);
-
-            float gr;
-            if (attack)
-            {
-                gr = prev + (target - prev) * attackCoeff;
-            }
-            else
-            {
-                float step = releaseSlope;
-                if (smart && prev > st.slowAverage + 1.0f)
-                    step *= 4.0f;
-                gr = target > prev ? std::min (prev + step, target) : std::max (prev - step, target);
-            }
-
-            st.gainReduction = gr;
-            blockMax = std::max (blockMax, gr);
-            st.slowAverage += (gr - st.slowAverage) * slowAverageCoeff;
-
-            const float x = channels[i][n];
-            const float g = fastDecibelsToGain (makeUp - gr);
-            float y = g * x;
-
-            if (params.colour)
-            {
-                const float a = amountSmoothed;
-                const float k = clampf (x, -1.0f, 1.0f);
-                const float nl = 0.12f * std::max ((std::min (gr / 20.0f, 1.0f) + a) * 0.5f, a) * y * k;
-                st.colourDc = dcPole * st.colourDc + nl - st.colourPrevious;
-                st.colourPrevious = nl;
-                y = y + 0.24f * a * a * y * k * k + st.colourDc;
-            }
-
-            channels[i][n] = params.listen ? detector[i] : ((y - x) * mixSmoothed + x) * outputGain;
         }
     }
 
+    const int padded = roundUp4 (numSamples);
+    for (int i = 0; i < numChannels; ++i)
+    {
+        auto& st = channelState[i];
+        st.hp1 = z1[i];
+        st.hp2 = z2[i];
+        st.shelf1 = y1[i];
+        st.shelf2 = y2[i];
+        st.meanSquare = ms[i];
+
+        // 10 log10 (mean square) or 20 log10 |d|, both as a multiple of log2.
+        float* lev = scratch.level[i];
+        const float* det = scratch.detector[i];
+        if constexpr (slow)
+        {
+            const Vec floor = splat (1.0e-18f), k = splat (3.0102999566398120f);
+            for (int n = 0; n < padded; n += 4)
+                store (lev + n, k * log2Fast (vmax (load (lev + n), floor)));
+        }
+        else
+        {
+            const Vec floor = splat (1.0e-9f), k = splat (6.0205999132796240f);
+            for (int n = 0; n < padded; n += 4)
+                store (lev + n, k * log2Fast (vmax (vabs (load (det + n)), floor)));
+        }
+    }
+
+    if constexpr (numChannels == 2)
+    {
+        const Vec link = splat (params.link);
+        float* l0 = scratch.level[0];
+        float* l1 = scratch.level[1];
+        for (int n = 0; n < padded; n += 4)
+        {
+            const Vec a = load (l0 + n), b = load (l1 + n);
+            const Vec m = vmax (a, b);
+            store (l0 + n, a + (m - a) * link);
+            store (l1 + n, b + (m - b) * link);
+        }
+    }
+}
+
+// Gain computer and attack/release ballistics: the one truly recursive part.
+template <int mode, bool smart, int numChannels>
+void DynamicsEngine::reductionPass (int numSamples) noexcept
+{
+    const float T = thresholdDb();
+    const float range = params.rangeDb;
+    const float attack = attackCoeff, keep = 1.0f - attackCoeff;
+    const float slope = releaseSlope, slowCoeff = slowAverageCoeff;
+    float blockMax = blockGainReductionMax.load (std::memory_order_relaxed);
+
+    float prev[2], slowAvg[2];
+    bool open[2];
+    for (int i = 0; i < numChannels; ++i)
+    {
+        prev[i] = channelState[i].gainReduction;
+        slowAvg[i] = channelState[i].slowAverage;
+        open[i] = channelState[i].gateOpen;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        for (int i = 0; i < numChannels; ++i)
+        {
+            const float level = scratch.level[i][n];
+            float gr;
+            if constexpr (mode == slam)
+            {
+                const float target = slamCurve (level, T);
+                float step = slope;
+                if (smart && prev[i] > slowAvg[i] + 1.0f)
+                    step *= 4.0f;
+                // prev + (target - prev) a, written so the recursion is one multiply-add long.
+                gr = target > prev[i] ? prev[i] * keep + target * attack : std::max (prev[i] - step, target);
+            }
+            else
+            {
+                float target = 0.0f; // any other mode reduces nothing
+                if constexpr (mode == expand)
+                    target = expandCurve (level, T, range);
+                else if constexpr (mode == gate)
+                    target = gateCurve (level, T, range, open[i]);
+                gr = target <= prev[i] ? prev[i] * keep + target * attack : std::min (prev[i] + slope, target);
+            }
+            prev[i] = gr;
+            scratch.reduction[i][n] = gr;
+            blockMax = std::max (blockMax, gr);
+            slowAvg[i] += (gr - slowAvg[i]) * slowCoeff;
+        }
+    }
+
+    for (int i = 0; i < numChannels; ++i)
+    {
+        channelState[i].gainReduction = prev[i];
+        channelState[i].slowAverage = slowAvg[i];
+        channelState[i].gateOpen = open[i];
+    }
     // Single writer: the audio thread raises the maximum, process() takes it.
     blockGainReductionMax.store (blockMax, std::memory_order_relaxed);
+}
+
+// Output gain, mix, make-up and amount/10 glide toward their targets.
+void DynamicsEngine::smoothingPass (int numSamples) noexcept
+{
+    auto& s = scratch;
+    const bool settled = settle (outputGain, outputGainTarget) & settle (mixSmoothed, mixTarget)
+                       & settle (makeUp, makeUpTarget) & settle (amountSmoothed, amountTarget);
+    if (settled)
+    {
+        std::fill_n (s.outputGain, chunkSize, outputGain);
+        std::fill_n (s.mix, chunkSize, mixSmoothed);
+        std::fill_n (s.makeUp, chunkSize, makeUp);
+        std::fill_n (s.amount, chunkSize, amountSmoothed);
+        return;
+    }
+
+    const float c = smoothingCoeff;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        outputGain += (outputGainTarget - outputGain) * c;
+        mixSmoothed += (mixTarget - mixSmoothed) * c;
+        makeUp += (makeUpTarget - makeUp) * c;
+        amountSmoothed += (amountTarget - amountSmoothed) * c;
+        s.outputGain[n] = outputGain;
+        s.mix[n] = mixSmoothed;
+        s.makeUp[n] = makeUp;
+        s.amount[n] = amountSmoothed;
+    }
+}
+
+// VCA gain, colour stage, dry/wet and output gain, written over the core's input.
+void DynamicsEngine::gainPass (int channel, int numSamples) noexcept
+{
+    auto& s = scratch;
+    float* x = s.work[channel];
+    const float* gr = s.reduction[channel];
+    float* colourTerm = s.level[channel]; // the level is no longer needed
+    const int padded = roundUp4 (numSamples);
+    const Vec dbToLog2 = splat (0.16609640474436813f); // log2 (10) / 20
+
+    if (! params.colour)
+    {
+        for (int n = 0; n < padded; n += 4)
+        {
+            const Vec in = load (x + n);
+            const Vec y = exp2Fast ((load (s.makeUp + n) - load (gr + n)) * dbToLog2) * in;
+            store (x + n, ((y - in) * load (s.mix + n) + in) * load (s.outputGain + n));
+        }
+        return;
+    }
+
+    // First the gained, coloured signal and the colour term n; then the DC
+    // blocker I = pole I + n - n_prev, which is recursive; then the mix.
+    float wet[chunkSize];
+    for (int n = 0; n < padded; n += 4)
+    {
+        const Vec in = load (x + n);
+        const Vec g = load (gr + n);
+        const Vec a = load (s.amount + n);
+        const Vec yv = exp2Fast ((load (s.makeUp + n) - g) * dbToLog2) * in;
+        const Vec k = vmin (vmax (in, splat (-1.0f)), splat (1.0f));
+        const Vec depth = vmax ((vmin (g * splat (0.05f), splat (1.0f)) + a) * splat (0.5f), a);
+        store (colourTerm + n, splat (0.12f) * depth * yv * k);
+        store (wet + n, yv + splat (0.24f) * a * a * yv * k * k);
+    }
+
+    // I[n] = pole I[n-1] + (n[n] - n[n-1]), four samples at a time: each lane is
+    // the carried I times a power of the pole plus the weighted new differences.
+    auto& st = channelState[channel];
+    float previous = st.colourPrevious;
+    Vec carry = splat (st.colourDc);
+    const Vec wCarry = load (dcWeights.carry);
+    const Vec wLag[4] = { load (dcWeights.lag[0]), load (dcWeights.lag[1]), load (dcWeights.lag[2]), load (dcWeights.lag[3]) };
+    for (int n = 0; n < numSamples; n += 4)
+    {
+        const Vec term = load (colourTerm + n);
+        const Vec before = { previous, term[0], term[1], term[2] };
+        const Vec diff = term - before;
+        const Vec dc = carry * wCarry + splat (diff[0]) * wLag[0] + splat (diff[1]) * wLag[1]
+                     + splat (diff[2]) * wLag[2] + splat (diff[3]) * wLag[3];
+        const int valid = std::min (4, numSamples - n);
+        previous = term[valid - 1];
+        carry = splat (dc[valid - 1]);
+        store (wet + n, load (wet + n) + dc);
+    }
+    st.colourDc = carry[0];
+    st.colourPrevious = previous;
+
+    for (int n = 0; n < padded; n += 4)
+    {
+        const Vec in = load (x + n);
+        store (x + n, ((load (wet + n) - in) * load (s.mix + n) + in) * load (s.outputGain + n));
+    }
+}
+
+void DynamicsEngine::processCore (const float* const* sidechain, int numChannels, int numSamples) noexcept
+{
+    const int c = std::min (std::max (numChannels, 1), 2);
+    const bool useSidechain = params.externalSidechain && sidechain != nullptr;
+    const float* source[2] = { scratch.work[0], scratch.work[1] };
+    if (useSidechain)
+    {
+        source[0] = sidechain[0];
+        source[1] = sidechain[1];
+    }
+
+    switch ((c - 1) * 4 + (params.hfDetect ? 2 : 0) + (params.slowDetector ? 1 : 0))
+    {
+        case 0:  detectorPass<1, false, false> (source, numSamples); break;
+        case 1:  detectorPass<1, false, true> (source, numSamples); break;
+        case 2:  detectorPass<1, true, false> (source, numSamples); break;
+        case 3:  detectorPass<1, true, true> (source, numSamples); break;
+        case 4:  detectorPass<2, false, false> (source, numSamples); break;
+        case 5:  detectorPass<2, false, true> (source, numSamples); break;
+        case 6:  detectorPass<2, true, false> (source, numSamples); break;
+        default: detectorPass<2, true, true> (source, numSamples); break;
+    }
+
+    smoothingPass (numSamples);
+
+    const bool smart = params.smartRelease;
+    switch (params.mode * 4 + (smart ? 2 : 0) + (c - 1))
+    {
+        case slam * 4 + 0:   reductionPass<slam, false, 1> (numSamples); break;
+        case slam * 4 + 1:   reductionPass<slam, false, 2> (numSamples); break;
+        case slam * 4 + 2:   reductionPass<slam, true, 1> (numSamples); break;
+        case slam * 4 + 3:   reductionPass<slam, true, 2> (numSamples); break;
+        case expand * 4 + 0:
+        case expand * 4 + 2: reductionPass<expand, false, 1> (numSamples); break;
+        case expand * 4 + 1:
+        case expand * 4 + 3: reductionPass<expand, false, 2> (numSamples); break;
+        case gate * 4 + 0:
+        case gate * 4 + 2:   reductionPass<gate, false, 1> (numSamples); break;
+        case gate * 4 + 1:
+        case gate * 4 + 3:   reductionPass<gate, false, 2> (numSamples); break;
+        default:
+            if (c == 2)
+                reductionPass<-1, false, 2> (numSamples);
+            else
+                reductionPass<-1, false, 1> (numSamples);
+            break;
+    }
+
+    for (int i = 0; i < c; ++i)
+    {
+        gainPass (i, numSamples);
+        if (params.listen)
+            std::copy_n (scratch.detector[i], roundUp4 (numSamples), scratch.work[i]);
+    }
+}
+
+// Soft clipper, delta and the bypass crossfade for one channel of one chunk.
+void DynamicsEngine::outputStage (float* out, const float* processed, const float* dry, int numSamples,
+                                  float startPosition) noexcept
+{
+    const bool towardsDry = settings.bypass;
+    const bool listening = settings.sidechainListen;
+    const bool delta = settings.delta;
+    const float kneeRange = 1.0f - softClipKnee;
+
+    float u[chunkSize];
+    const int padded = roundUp4 (numSamples);
+    if (listening)
+    {
+        std::copy_n (processed, padded, u);
+    }
+    else
+    {
+        // tanh z = (1 - e) / (1 + e) with e = exp (-2 z), z >= 0.
+        const Vec knee = splat (softClipKnee), width = splat (kneeRange), invWidth = splat (1.0f / kneeRange);
+        const Vec minusTwoLog2e = splat (-2.8853900817779268f);
+        const Vec one = splat (1.0f);
+        Vec peak = splat (0.0f);
+        for (int n = 0; n < padded; n += 4)
+        {
+            const Vec v = load (processed + n);
+            const Vec mag = vabs (v);
+            peak = n < numSamples - 3 ? vmax (peak, mag) : peak;
+            const Vec z = vmax (mag - knee, splat (0.0f)) * invWidth;
+            const Vec e = exp2Fast (z * minusTwoLog2e);
+            const Vec clipped = knee + width * ((one - e) / (one + e));
+            const Vec signBit = (Vec) ((IVec) v & (int32_t) 0x80000000);
+            Vec result = mag > knee ? (Vec) ((IVec) clipped | (IVec) signBit) : v;
+            if (delta)
+                result = load (dry + n) - result;
+            store (u + n, result);
+        }
+        float largest = std::max (std::max (peak[0], peak[1]), std::max (peak[2], peak[3]));
+        for (int n = numSamples & ~3; n < numSamples; ++n)
+            largest = std::max (largest, std::abs (processed[n]));
+        if (largest > 1.0f)
+            clipFlag = true;
+    }
+
+    if (towardsDry && startPosition >= 1.0f)
+    {
+        std::copy_n (dry, numSamples, out); // fully bypassed: the input, bit for bit
+        return;
+    }
+    if (! towardsDry && startPosition <= 0.0f)
+    {
+        std::copy_n (u, numSamples, out);
+        return;
+    }
+
+    const float step = crossfadeStep;
+    float pos = startPosition;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        pos = towardsDry ? std::min (pos + step, 1.0f) : std::max (pos - step, 0.0f);
+        // At the dry end the input comes back bit for bit, which the blend
+        // formula alone does not guarantee in float.
+        out[n] = pos >= 1.0f ? dry[n] : (dry[n] - u[n]) * pos + u[n];
+    }
+}
+
+void DynamicsEngine::processChunk (float* const* channels, int offset, int n, int m,
+                                   const float* const* sidechain) noexcept
+{
+    auto& s = scratch;
+    const int padded = roundUp4 (m);
+    for (int ch = 0; ch < n; ++ch)
+    {
+        std::copy_n (channels[ch] + offset, m, s.dry[ch]);
+        std::fill (s.dry[ch] + m, s.dry[ch] + padded, 0.0f);
+    }
+
+    const float* sc[2] = { nullptr, nullptr };
+    if (sidechain != nullptr)
+    {
+        sc[0] = sidechain[0] + offset;
+        sc[1] = sidechain[1] + offset;
+    }
+    const float* const* scArg = sidechain != nullptr ? sc : nullptr;
+
+    const bool midSide = n == 2 && (settings.stereoMode == 1 || settings.stereoMode == 2);
+    if (midSide)
+    {
+        const bool midMode = settings.stereoMode == 1;
+        for (int i = 0; i < padded; ++i)
+        {
+            const float mid = (s.dry[0][i] + s.dry[1][i]) * 0.5f;
+            const float side = (s.dry[0][i] - s.dry[1][i]) * 0.5f;
+            s.work[0][i] = midMode ? mid : side;
+            s.other[i] = midMode ? side : mid;
+        }
+
+        processCore (scArg, 1, m);
+
+        for (int i = 0; i < padded; ++i)
+        {
+            const float mid = midMode ? s.work[0][i] : s.other[i];
+            const float side = midMode ? s.other[i] : s.work[0][i];
+            s.work[0][i] = mid + side;
+            s.work[1][i] = mid - side;
+        }
+    }
+    else
+    {
+        for (int ch = 0; ch < n; ++ch)
+            std::copy_n (s.dry[ch], padded, s.work[ch]);
+        processCore (scArg, n, m);
+    }
+
+    // Both channels start the chunk at the same crossfade position and move alike.
+    const float start = crossfadePosition;
+    for (int ch = 0; ch < n; ++ch)
+        outputStage (channels[ch] + offset, s.work[ch], s.dry[ch], m, start);
+
+    float pos = start;
+    if (settings.bypass ? pos < 1.0f : pos > 0.0f)
+    {
+        for (int i = 0; i < m; ++i)
+            pos = settings.bypass ? std::min (pos + crossfadeStep, 1.0f) : std::max (pos - crossfadeStep, 0.0f);
+    }
+    crossfadePosition = pos;
 }
 
 void DynamicsEngine::process (float* const* channels, int numChannels, int numSamples,
@@ -355,13 +752,10 @@ void DynamicsEngine::process (float* const* channels, int numChannels, int numSa
 {
     const ScopedFlushToZero flushToZero;
     const int n = std::min (std::max (numChannels, 1), 2);
-    const int m = std::min (numSamples, (int) dryBuffers[0].size());
+    const int m = std::min (numSamples, preparedBlockSize);
 
     if (m > 0)
     {
-        for (int ch = 0; ch < n; ++ch)
-            std::memcpy (dryBuffers[ch].data(), channels[ch], sizeof (float) * (size_t) m);
-
         sidechainInUse = settings.externalSidechain && sidechain != nullptr && numSidechain > 0;
         const float* scPointers[2] = { nullptr, nullptr };
         if (sidechainInUse)
@@ -369,74 +763,9 @@ void DynamicsEngine::process (float* const* channels, int numChannels, int numSa
             scPointers[0] = sidechain[0];
             scPointers[1] = numSidechain > 1 ? sidechain[1] : sidechain[0];
         }
-        const float* const* sc = sidechainInUse ? scPointers : nullptr;
 
-        if (n == 2 && (settings.stereoMode == 1 || settings.stereoMode == 2))
-        {
-            const bool midMode = settings.stereoMode == 1;
-            float* left = channels[0];
-            float* right = channels[1];
-            float* other = sideBuffer.data();
-
-            for (int i = 0; i < m; ++i)
-            {
-                const float mid = (left[i] + right[i]) * 0.5f;
-                const float side = (left[i] - right[i]) * 0.5f;
-                left[i] = midMode ? mid : side;
-                other[i] = midMode ? side : mid;
-            }
-
-            processCore (channels, sc, 1, m);
-
-            for (int i = 0; i < m; ++i)
-            {
-                const float mid = midMode ? left[i] : other[i];
-                const float side = midMode ? other[i] : left[i];
-                left[i] = mid + side;
-                right[i] = mid - side;
-            }
-        }
-        else
-        {
-            processCore (channels, sc, n, m);
-        }
-
-        // Output stage: soft clipper, delta, bypass crossfade.
-        const bool towardsDry = settings.bypass;
-        const float step = crossfadeStep;
-        const bool listening = settings.sidechainListen;
-        const bool delta = settings.delta;
-        const float kneeRange = 1.0f - softClipKnee;
-        float endPosition = crossfadePosition;
-
-        for (int ch = 0; ch < n; ++ch)
-        {
-            float* out = channels[ch];
-            const float* dry = dryBuffers[ch].data();
-            float pos = crossfadePosition;
-
-            for (int i = 0; i < m; ++i)
-            {
-                pos = towardsDry ? std::min (pos + step, 1.0f) : std::max (pos - step, 0.0f);
-
-                float u = out[i];
-                if (! listening)
-                {
-                    const float mag = std::abs (u);
-                    if (mag > 1.0f)
-                        clipFlag = true;
-                    if (mag > softClipKnee)
-                        u = std::copysign (softClipKnee + kneeRange * std::tanh ((mag - softClipKnee) / kneeRange), u);
-                    if (delta)
-                        u = dry[i] - u;
-                }
-                // At the dry end the input comes back bit for bit, which the
-                // blend formula alone does not guarantee in float.
-                out[i] = pos >= 1.0f ? dry[i] : (dry[i] - u) * pos + u;
-            }
-            endPosition = pos;
-        }
-        crossfadePosition = endPosition;
+        for (int offset = 0; offset < m; offset += chunkSize)
+            processChunk (channels, offset, n, std::min (chunkSize, m - offset), sidechainInUse ? scPointers : nullptr);
     }
 
     gainReductionOut = blockGainReductionMax.exchange (0.0f);
