@@ -326,59 +326,104 @@ float DynamicsEngine::gainComputer (float level, int channel) noexcept
 }
 
 // Detector: high-pass, optional HF shelf, then the level in dB (peak or mean square).
+// One vector carries all four filters: lanes 0 and 1 the high-pass of each
+// channel, lanes 2 and 3 the shelf of each channel, one sample behind so its
+// input is the high-pass output of the step before. Each lane does exactly the
+// scalar arithmetic of transposed direct form II.
 template <int numChannels, bool hf, bool slow>
 void DynamicsEngine::detectorPass (const float* const* source, int numSamples) noexcept
 {
-    const Biquad hp = highPass, hs = shelf;
-    const float avg = averagingCoeff;
-    float z1[2], z2[2], y1[2], y2[2], ms[2];
-    for (int i = 0; i < numChannels; ++i)
+    const Biquad& hp = highPass;
+    const Biquad& hs = shelf;
+    const Vec b0 { hp.b0, hp.b0, hs.b0, hs.b0 }, b1 { hp.b1, hp.b1, hs.b1, hs.b1 };
+    const Vec b2 { hp.b2, hp.b2, hs.b2, hs.b2 }, a1 { hp.a1, hp.a1, hs.a1, hs.a1 };
+    const Vec a2 { hp.a2, hp.a2, hs.a2, hs.a2 };
+    auto& c0 = channelState[0];
+    auto& c1 = channelState[numChannels - 1];
+    Vec z1 { c0.hp1, c1.hp1, c0.shelf1, c1.shelf1 };
+    Vec z2 { c0.hp2, c1.hp2, c0.shelf2, c1.shelf2 };
+    const float* s0 = source[0];
+    const float* s1 = source[numChannels - 1];
+    float* det0 = scratch.detector[0];
+    float* det1 = scratch.detector[numChannels - 1];
+
+    auto step = [&] (Vec in) noexcept
     {
-        const auto& st = channelState[i];
-        z1[i] = st.hp1;
-        z2[i] = st.hp2;
-        y1[i] = st.shelf1;
-        y2[i] = st.shelf2;
-        ms[i] = st.meanSquare;
+        const Vec d = b0 * in + z1;
+        z1 = b1 * in - a1 * d + z2;
+        z2 = b2 * in - a2 * d;
+        return d;
+    };
+
+    if constexpr (hf)
+    {
+        if (numSamples > 0)
+        {
+            // First sample: high-pass lanes only.
+            const Vec keep1 = z1, keep2 = z2;
+            Vec d = step (Vec { s0[0], s1[0], 0.0f, 0.0f });
+            z1 = __builtin_shufflevector (z1, keep1, 0, 1, 6, 7);
+            z2 = __builtin_shufflevector (z2, keep2, 0, 1, 6, 7);
+            for (int n = 1; n < numSamples; ++n)
+            {
+                d = step (__builtin_shufflevector (Vec { s0[n], s1[n], 0.0f, 0.0f }, d, 0, 1, 4, 5));
+                det0[n - 1] = d[2];
+                det1[n - 1] = d[3];
+            }
+            // Last sample: shelf lanes only.
+            const Vec hold1 = z1, hold2 = z2;
+            d = step (__builtin_shufflevector (d, d, 0, 1, 0, 1));
+            z1 = __builtin_shufflevector (hold1, z1, 0, 1, 6, 7);
+            z2 = __builtin_shufflevector (hold2, z2, 0, 1, 6, 7);
+            det0[numSamples - 1] = d[2];
+            det1[numSamples - 1] = d[3];
+        }
+        c0.shelf1 = z1[2];
+        c0.shelf2 = z2[2];
+        if (numChannels == 2)
+        {
+            c1.shelf1 = z1[3];
+            c1.shelf2 = z2[3];
+        }
+    }
+    else
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const Vec d = step (Vec { s0[n], s1[n], 0.0f, 0.0f });
+            det0[n] = d[0];
+            det1[n] = d[1];
+        }
+    }
+    c0.hp1 = z1[0];
+    c0.hp2 = z2[0];
+    if (numChannels == 2)
+    {
+        c1.hp1 = z1[1];
+        c1.hp2 = z2[1];
     }
 
-    // Transposed direct form II. Both channels share the loop so their recursions
-    // overlap. The sums keep their order: near-DC poles amplify any reordering.
-    for (int n = 0; n < numSamples; ++n)
+    if constexpr (slow)
     {
-        for (int i = 0; i < numChannels; ++i)
+        const float avg = averagingCoeff;
+        float ms[2] = { channelState[0].meanSquare, channelState[1].meanSquare };
+        for (int n = 0; n < numSamples; ++n)
         {
-            const float in = source[i][n];
-            float d = hp.b0 * in + z1[i];
-            z1[i] = hp.b1 * in - hp.a1 * d + z2[i];
-            z2[i] = hp.b2 * in - hp.a2 * d;
-            if constexpr (hf)
+            for (int i = 0; i < numChannels; ++i)
             {
-                const float e = hs.b0 * d + y1[i];
-                y1[i] = hs.b1 * d - hs.a1 * e + y2[i];
-                y2[i] = hs.b2 * d - hs.a2 * e;
-                d = e;
-            }
-            scratch.detector[i][n] = d;
-            if constexpr (slow)
-            {
+                const float d = scratch.detector[i][n];
                 ms[i] += (d * d - ms[i]) * avg;
                 scratch.level[i][n] = ms[i];
             }
         }
+        for (int i = 0; i < numChannels; ++i)
+            channelState[i].meanSquare = ms[i];
     }
 
+    // 10 log10 (mean square) or 20 log10 |d|, both as a multiple of log2.
     const int padded = roundUp4 (numSamples);
     for (int i = 0; i < numChannels; ++i)
     {
-        auto& st = channelState[i];
-        st.hp1 = z1[i];
-        st.hp2 = z2[i];
-        st.shelf1 = y1[i];
-        st.shelf2 = y2[i];
-        st.meanSquare = ms[i];
-
-        // 10 log10 (mean square) or 20 log10 |d|, both as a multiple of log2.
         float* lev = scratch.level[i];
         const float* det = scratch.detector[i];
         if constexpr (slow)
@@ -537,31 +582,39 @@ void DynamicsEngine::gainPass (int channel, int numSamples) noexcept
 
     // I[n] = pole I[n-1] + (n[n] - n[n-1]), four samples at a time: each lane is
     // the carried I times a power of the pole plus the weighted new differences.
+    // The dry/wet and output gain follow in the same loop.
     auto& st = channelState[channel];
-    float previous = st.colourPrevious;
-    Vec carry = splat (st.colourDc);
     const Vec wCarry = load (dcWeights.carry);
-    const Vec wLag[4] = { load (dcWeights.lag[0]), load (dcWeights.lag[1]), load (dcWeights.lag[2]), load (dcWeights.lag[3]) };
-    for (int n = 0; n < numSamples; n += 4)
+    const Vec wLag0 = load (dcWeights.lag[0]), wLag1 = load (dcWeights.lag[1]);
+    const Vec wLag2 = load (dcWeights.lag[2]), wLag3 = load (dcWeights.lag[3]);
+    Vec lastTerm = splat (st.colourPrevious);
+    Vec carry = splat (st.colourDc);
+    const int full = numSamples & ~3;
+    for (int n = 0; n < full; n += 4)
     {
         const Vec term = load (colourTerm + n);
-        const Vec before = { previous, term[0], term[1], term[2] };
-        const Vec diff = term - before;
-        const Vec dc = carry * wCarry + splat (diff[0]) * wLag[0] + splat (diff[1]) * wLag[1]
-                     + splat (diff[2]) * wLag[2] + splat (diff[3]) * wLag[3];
-        const int valid = std::min (4, numSamples - n);
-        previous = term[valid - 1];
-        carry = splat (dc[valid - 1]);
-        store (wet + n, load (wet + n) + dc);
-    }
-    st.colourDc = carry[0];
-    st.colourPrevious = previous;
-
-    for (int n = 0; n < padded; n += 4)
-    {
+        const Vec diff = term - __builtin_shufflevector (lastTerm, term, 3, 4, 5, 6);
+        const Vec fresh = __builtin_shufflevector (diff, diff, 0, 0, 0, 0) * wLag0
+                        + __builtin_shufflevector (diff, diff, 1, 1, 1, 1) * wLag1
+                        + __builtin_shufflevector (diff, diff, 2, 2, 2, 2) * wLag2
+                        + __builtin_shufflevector (diff, diff, 3, 3, 3, 3) * wLag3;
+        const Vec dc = fresh + carry * wCarry;
+        carry = __builtin_shufflevector (dc, dc, 3, 3, 3, 3);
+        lastTerm = term;
         const Vec in = load (x + n);
-        store (x + n, ((load (wet + n) - in) * load (s.mix + n) + in) * load (s.outputGain + n));
+        store (x + n, ((load (wet + n) + dc - in) * load (s.mix + n) + in) * load (s.outputGain + n));
     }
+
+    float dc = carry[3], previous = lastTerm[3];
+    const float pole = dcPole;
+    for (int n = full; n < numSamples; ++n)
+    {
+        dc = pole * dc + colourTerm[n] - previous;
+        previous = colourTerm[n];
+        x[n] = ((wet[n] + dc - x[n]) * s.mix[n] + x[n]) * s.outputGain[n];
+    }
+    st.colourDc = dc;
+    st.colourPrevious = previous;
 }
 
 void DynamicsEngine::processCore (const float* const* sidechain, int numChannels, int numSamples) noexcept
@@ -625,54 +678,68 @@ void DynamicsEngine::outputStage (float* out, const float* processed, const floa
                                   float startPosition) noexcept
 {
     const bool towardsDry = settings.bypass;
+    const bool fullyDry = towardsDry && startPosition >= 1.0f;
+    const bool fullyWet = ! towardsDry && startPosition <= 0.0f;
     const bool listening = settings.sidechainListen;
     const bool delta = settings.delta;
-    const float kneeRange = 1.0f - softClipKnee;
+    const int full = numSamples & ~3;
 
-    float u[chunkSize];
-    const int padded = roundUp4 (numSamples);
+    // u: the processed signal after the clipper and delta; written straight to
+    // the output when no crossfade runs.
+    float ramp[chunkSize];
+    float* u = fullyWet ? out : ramp;
+
     if (listening)
     {
-        std::copy_n (processed, padded, u);
+        if (! fullyDry)
+            std::copy_n (processed, numSamples, u);
     }
     else
     {
         // tanh z = (1 - e) / (1 + e) with e = exp (-2 z), z >= 0.
+        const float kneeRange = 1.0f - softClipKnee;
         const Vec knee = splat (softClipKnee), width = splat (kneeRange), invWidth = splat (1.0f / kneeRange);
-        const Vec minusTwoLog2e = splat (-2.8853900817779268f);
-        const Vec one = splat (1.0f);
-        Vec peak = splat (0.0f);
-        for (int n = 0; n < padded; n += 4)
+        const Vec minusTwoLog2e = splat (-2.8853900817779268f), one = splat (1.0f), zero = splat (0.0f);
+        auto shape = [&] (int n) noexcept
         {
             const Vec v = load (processed + n);
             const Vec mag = vabs (v);
-            peak = n < numSamples - 3 ? vmax (peak, mag) : peak;
-            const Vec z = vmax (mag - knee, splat (0.0f)) * invWidth;
-            const Vec e = exp2Fast (z * minusTwoLog2e);
+            const Vec e = exp2Fast (vmax (mag - knee, zero) * invWidth * minusTwoLog2e);
             const Vec clipped = knee + width * ((one - e) / (one + e));
-            const Vec signBit = (Vec) ((IVec) v & (int32_t) 0x80000000);
-            Vec result = mag > knee ? (Vec) ((IVec) clipped | (IVec) signBit) : v;
-            if (delta)
-                result = load (dry + n) - result;
-            store (u + n, result);
+            const Vec result = mag > knee ? (Vec) ((IVec) clipped | ((IVec) v & (int32_t) 0x80000000)) : v;
+            return delta ? load (dry + n) - result : result;
+        };
+
+        Vec peak = splat (0.0f);
+        for (int n = 0; n < full; n += 4)
+        {
+            peak = vmax (peak, vabs (load (processed + n)));
+            if (! fullyDry)
+                store (u + n, shape (n));
         }
         float largest = std::max (std::max (peak[0], peak[1]), std::max (peak[2], peak[3]));
-        for (int n = numSamples & ~3; n < numSamples; ++n)
-            largest = std::max (largest, std::abs (processed[n]));
+        if (full < numSamples)
+        {
+            // The scratch arrays are padded to whole vectors.
+            float tail[4];
+            store (tail, shape (full));
+            for (int n = full; n < numSamples; ++n)
+            {
+                largest = std::max (largest, std::abs (processed[n]));
+                u[n] = tail[n - full];
+            }
+        }
         if (largest > 1.0f)
             clipFlag = true;
     }
 
-    if (towardsDry && startPosition >= 1.0f)
+    if (fullyDry)
     {
-        std::copy_n (dry, numSamples, out); // fully bypassed: the input, bit for bit
+        std::copy_n (dry, numSamples, out); // the input, bit for bit
         return;
     }
-    if (! towardsDry && startPosition <= 0.0f)
-    {
-        std::copy_n (u, numSamples, out);
+    if (fullyWet)
         return;
-    }
 
     const float step = crossfadeStep;
     float pos = startPosition;
