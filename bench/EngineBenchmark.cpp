@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdint>
 #include <vector>
 
@@ -71,11 +71,19 @@ struct WorkBuffer
 
 double referenceNsPerFrame = 0.0;
 
+// CPU time of this thread: other work on a shared machine does not count.
+double threadNanoseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1.0e9 + (double) t.tv_nsec;
+}
+
 // Runs the timed loop and reports ns per stereo frame; returns that figure.
 template <typename ProcessBlock>
 double measure (benchmark::State& state, WorkBuffer& work, ProcessBlock&& processBlock)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadNanoseconds();
     for (auto _ : state)
     {
         work.loadNext();
@@ -84,7 +92,7 @@ double measure (benchmark::State& state, WorkBuffer& work, ProcessBlock&& proces
         benchmark::DoNotOptimize (work.right.data());
         benchmark::ClobberMemory();
     }
-    const auto elapsed = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+    const double elapsed = threadNanoseconds() - start;
     const auto frames = (double) state.iterations() * blockSize;
     state.counters["ns_per_frame"] = elapsed / frames;
     return elapsed / frames;
@@ -149,7 +157,8 @@ void engineFullChain (benchmark::State& state)
 }
 } // namespace
 
-// The reference runs first so the others can report their ratio to it.
+// The reference runs first so the others can report their ratio to its latest
+// run (with --benchmark_enable_random_interleaving the runs alternate).
 BENCHMARK (juceCompressor);
 BENCHMARK (engineMode)->DenseRange (0, 2);
 BENCHMARK (engineFullChain);

@@ -712,25 +712,33 @@ void DynamicsEngine::outputStage (float* out, const float* processed, const floa
 
         Vec peak = splat (0.0f);
         for (int n = 0; n < full; n += 4)
-        {
             peak = vmax (peak, vabs (load (processed + n)));
-            if (! fullyDry)
-                store (u + n, shape (n));
-        }
         float largest = std::max (std::max (peak[0], peak[1]), std::max (peak[2], peak[3]));
-        if (full < numSamples)
-        {
-            // The scratch arrays are padded to whole vectors.
-            float tail[4];
-            store (tail, shape (full));
-            for (int n = full; n < numSamples; ++n)
-            {
-                largest = std::max (largest, std::abs (processed[n]));
-                u[n] = tail[n - full];
-            }
-        }
+        for (int n = full; n < numSamples; ++n)
+            largest = std::max (largest, std::abs (processed[n]));
         if (largest > 1.0f)
             clipFlag = true;
+
+        if (! fullyDry)
+        {
+            const bool clipping = largest > softClipKnee;
+            auto write = [&] (int n, float* dest) noexcept
+            {
+                if (clipping)
+                    store (dest, shape (n));
+                else
+                    store (dest, delta ? load (dry + n) - load (processed + n) : load (processed + n));
+            };
+            for (int n = 0; n < full; n += 4)
+                write (n, u + n);
+            if (full < numSamples)
+            {
+                // The scratch arrays are padded to whole vectors.
+                float tail[4];
+                write (full, tail);
+                std::copy (tail, tail + (numSamples - full), u + full);
+            }
+        }
     }
 
     if (fullyDry)
