@@ -104,6 +104,14 @@ inline Vec log2Fast (Vec x) noexcept
     return __builtin_convertvector (e, Vec) + p * t * splat (2.8853900817779268f); // 2 / ln 2
 }
 
+// The vector passes are also built for processors with fused multiply-add;
+// the loader picks the variant once.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+ #define VAMOR_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+ #define VAMOR_VECTOR_CLONES
+#endif
+
 inline int roundUp4 (int n) noexcept { return (n + 3) & ~3; }
 
 // SLAM: a 2 dB soft knee into an infinite ratio.
@@ -545,7 +553,7 @@ void DynamicsEngine::smoothingPass (int numSamples) noexcept
 }
 
 // VCA gain, colour stage, dry/wet and output gain, written over the core's input.
-void DynamicsEngine::gainPass (int channel, int numSamples) noexcept
+VAMOR_VECTOR_CLONES void DynamicsEngine::gainPass (int channel, int numSamples) noexcept
 {
     auto& s = scratch;
     float* x = s.work[channel];
