@@ -333,7 +333,9 @@ float DynamicsEngine::gainComputer (float level, int channel) noexcept
     }
 }
 
-// Detector: high-pass, optional HF shelf, then the level in dB (peak or mean square).
+// Detector: high-pass, optional HF shelf and, for the averaging detector, the
+// mean square. Built without fused multiply-add: the high-pass poles sit so
+// close to DC that a changed rounding would show in the output.
 // One vector carries all four filters: lanes 0 and 1 the high-pass of each
 // channel, lanes 2 and 3 the shelf of each channel, one sample behind so its
 // input is the high-pass output of the step before. Each lane does exactly the
@@ -428,6 +430,12 @@ void DynamicsEngine::detectorPass (const float* const* source, int numSamples) n
             channelState[i].meanSquare = ms[i];
     }
 
+}
+
+// The detector level in dB and the stereo link, all on vectors.
+template <int numChannels, bool slow>
+VAMOR_VECTOR_CLONES void DynamicsEngine::levelPass (int numSamples) noexcept
+{
     // 10 log10 (mean square) or 20 log10 |d|, both as a multiple of log2.
     const int padded = roundUp4 (numSamples);
     for (int i = 0; i < numChannels; ++i)
@@ -638,14 +646,14 @@ void DynamicsEngine::processCore (const float* const* sidechain, int numChannels
 
     switch ((c - 1) * 4 + (params.hfDetect ? 2 : 0) + (params.slowDetector ? 1 : 0))
     {
-        case 0:  detectorPass<1, false, false> (source, numSamples); break;
-        case 1:  detectorPass<1, false, true> (source, numSamples); break;
-        case 2:  detectorPass<1, true, false> (source, numSamples); break;
-        case 3:  detectorPass<1, true, true> (source, numSamples); break;
-        case 4:  detectorPass<2, false, false> (source, numSamples); break;
-        case 5:  detectorPass<2, false, true> (source, numSamples); break;
-        case 6:  detectorPass<2, true, false> (source, numSamples); break;
-        default: detectorPass<2, true, true> (source, numSamples); break;
+        case 0:  detectorPass<1, false, false> (source, numSamples); levelPass<1, false> (numSamples); break;
+        case 1:  detectorPass<1, false, true> (source, numSamples); levelPass<1, true> (numSamples); break;
+        case 2:  detectorPass<1, true, false> (source, numSamples); levelPass<1, false> (numSamples); break;
+        case 3:  detectorPass<1, true, true> (source, numSamples); levelPass<1, true> (numSamples); break;
+        case 4:  detectorPass<2, false, false> (source, numSamples); levelPass<2, false> (numSamples); break;
+        case 5:  detectorPass<2, false, true> (source, numSamples); levelPass<2, true> (numSamples); break;
+        case 6:  detectorPass<2, true, false> (source, numSamples); levelPass<2, false> (numSamples); break;
+        default: detectorPass<2, true, true> (source, numSamples); levelPass<2, true> (numSamples); break;
     }
 
     smoothingPass (numSamples);
@@ -682,7 +690,7 @@ void DynamicsEngine::processCore (const float* const* sidechain, int numChannels
 }
 
 // Soft clipper, delta and the bypass crossfade for one channel of one chunk.
-void DynamicsEngine::outputStage (float* out, const float* processed, const float* dry, int numSamples,
+VAMOR_VECTOR_CLONES void DynamicsEngine::outputStage (float* out, const float* processed, const float* dry, int numSamples,
                                   float startPosition) noexcept
 {
     const bool towardsDry = settings.bypass;

@@ -84,6 +84,7 @@ private:
                        const float* const* sidechain) noexcept;
     void processCore (const float* const* sidechain, int numChannels, int numSamples) noexcept;
     template <int numChannels, bool hf, bool slow> void detectorPass (const float* const* source, int numSamples) noexcept;
+    template <int numChannels, bool slow> void levelPass (int numSamples) noexcept;
     template <int mode, bool smart, int numChannels> void reductionPass (int numSamples) noexcept;
     void smoothingPass (int numSamples) noexcept;
     void gainPass (int channel, int numSamples) noexcept;
