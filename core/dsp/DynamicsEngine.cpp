@@ -473,7 +473,7 @@ VAMOR_VECTOR_CLONES void DynamicsEngine::levelPass (int numSamples) noexcept
 
 // Gain computer and attack/release ballistics: the one truly recursive part.
 template <int mode, bool smart, int numChannels>
-void DynamicsEngine::reductionPass (int numSamples) noexcept
+VAMOR_VECTOR_CLONES void DynamicsEngine::reductionPass (int numSamples) noexcept
 {
     const float T = thresholdDb();
     const float range = params.rangeDb;
