@@ -481,6 +481,64 @@ VAMOR_VECTOR_CLONES void DynamicsEngine::reductionPass (int numSamples) noexcept
     const float slope = releaseSlope, slowCoeff = slowAverageCoeff;
     float blockMax = blockGainReductionMax.load (std::memory_order_relaxed);
 
+    if constexpr (mode == expand)
+    {
+        // Both channels as lanes of one vector, without branches: on music the
+        // choice between attack and release changes too often to predict.
+        auto& c0 = channelState[0];
+        auto& c1 = channelState[numChannels - 1];
+        const float* l0 = scratch.level[0];
+        const float* l1 = scratch.level[numChannels - 1];
+        float* r0 = scratch.reduction[0];
+        float* r1 = scratch.reduction[numChannels - 1];
+        Vec prev { c0.gainReduction, c1.gainReduction, 0.0f, 0.0f };
+        Vec slowAvg { c0.slowAverage, c1.slowAverage, 0.0f, 0.0f };
+        Vec peak = splat (blockMax);
+        const Vec t = splat (T), zero = splat (0.0f), one = splat (1.0f), minusOne = splat (-1.0f);
+        const Vec rangeV = splat (range), quarter = splat (0.25f);
+        const Vec attackV = splat (attack), keepV = splat (keep), slopeV = splat (slope);
+        const Vec smartSlopeV = splat (slope * 4.0f), slowCoeffV = splat (slowCoeff);
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const Vec level { l0[n], l1[n], 0.0f, 0.0f };
+            Vec gr;
+            if constexpr (mode == slam)
+            {
+                const Vec x = level - t;
+                const Vec target = x <= minusOne ? zero : (x < one ? (x + one) * (x + one) * quarter : x);
+                Vec released = prev - slopeV;
+                if constexpr (smart)
+                    released = prev > slowAvg + one ? prev - smartSlopeV : released;
+                gr = target > prev ? prev * keepV + target * attackV : vmax (released, target);
+            }
+            else
+            {
+                const Vec below = t - level;
+                const Vec target = below > zero ? vmin (below, rangeV) : zero;
+                gr = target <= prev ? prev * keepV + target * attackV : vmin (prev + slopeV, target);
+            }
+            prev = gr;
+            r0[n] = gr[0];
+            if (numChannels == 2)
+                r1[n] = gr[1];
+            peak = vmax (peak, gr);
+            slowAvg += (gr - slowAvg) * slowCoeffV;
+        }
+
+        c0.gainReduction = prev[0];
+        c0.slowAverage = slowAvg[0];
+        blockMax = peak[0];
+        if (numChannels == 2)
+        {
+            c1.gainReduction = prev[1];
+            c1.slowAverage = slowAvg[1];
+            blockMax = std::max (peak[0], peak[1]);
+        }
+        blockGainReductionMax.store (blockMax, std::memory_order_relaxed);
+        return;
+    }
+
     float prev[2], slowAvg[2];
     bool open[2];
     for (int i = 0; i < numChannels; ++i)
