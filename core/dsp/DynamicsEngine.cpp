@@ -45,67 +45,78 @@ private:
     ScopedFlushToZero& operator= (const ScopedFlushToZero&) = delete;
 };
 
-// Four floats at a time through the compiler's generic vectors (SSE or NEON).
-// The logarithm and power below are polynomial forms, accurate to a few units
-// in the last place of a float, so the results stay those of log10 and pow.
+// Four or eight floats at a time through the compiler's generic vectors (SSE,
+// AVX or NEON). The logarithm and power below are polynomial forms, accurate to
+// a few units in the last place of a float, so the results stay those of log10
+// and pow. The eight-lane helpers are always inlined, so the warning about their
+// calling convention without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 typedef float Vec __attribute__ ((vector_size (16)));
 typedef int32_t IVec __attribute__ ((vector_size (16)));
+// Eight lanes: one AVX register, or two SSE ones on processors without it.
+typedef float Wide __attribute__ ((vector_size (32)));
 
-inline Vec splat (float v) noexcept { return Vec { v, v, v, v }; }
-inline Vec load (const float* p) noexcept
+template <typename V> using IntOf = decltype (V {} < V {});
+
+template <typename V = Vec> inline V splat (float v) noexcept { return V {} + v; }
+template <typename V = Vec> inline V load (const float* p) noexcept
 {
-    Vec v;
+    V v;
     std::memcpy (&v, p, sizeof (v));
     return v;
 }
-inline void store (float* p, Vec v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-inline Vec vmin (Vec a, Vec b) noexcept { return a < b ? a : b; }
-inline Vec vmax (Vec a, Vec b) noexcept { return a > b ? a : b; }
-inline Vec vabs (Vec a) noexcept { return (Vec) ((IVec) a & 0x7fffffff); }
+template <typename V> inline void store (float* p, V v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+template <typename V> inline V vmin (V a, V b) noexcept { return a < b ? a : b; }
+template <typename V> inline V vmax (V a, V b) noexcept { return a > b ? a : b; }
+template <typename V> inline V vabs (V a) noexcept { return (V) ((IntOf<V>) a & 0x7fffffff); }
 
 // 2^x, x in about -126..126: nearest integer n and a degree-7 series for
 // 2^f, |f| <= 0.5 (truncation error below 1e-8).
-inline Vec exp2Fast (Vec x) noexcept
+template <typename V>
+inline V exp2Fast (V x) noexcept
 {
-    x = vmin (vmax (x, splat (-126.0f)), splat (126.0f));
-    const Vec magic = splat (12582912.0f); // 1.5 * 2^23: adding it rounds to an integer
-    const Vec shifted = x + magic;
-    const Vec n = shifted - magic;
-    const IVec ni = (IVec) shifted - (IVec) magic;
-    const Vec f = (x - n) * splat (0.69314718f);
-    Vec p = splat (1.0f / 5040.0f);
-    p = p * f + splat (1.0f / 720.0f);
-    p = p * f + splat (1.0f / 120.0f);
-    p = p * f + splat (1.0f / 24.0f);
-    p = p * f + splat (1.0f / 6.0f);
-    p = p * f + splat (0.5f);
-    p = p * f + splat (1.0f);
-    p = p * f + splat (1.0f);
-    return (Vec) ((IVec) p + (ni << 23));
+    using I = IntOf<V>;
+    x = vmin (vmax (x, splat<V> (-126.0f)), splat<V> (126.0f));
+    const V magic = splat<V> (12582912.0f); // 1.5 * 2^23: adding it rounds to an integer
+    const V shifted = x + magic;
+    const V n = shifted - magic;
+    const I ni = (I) shifted - (I) magic;
+    const V f = (x - n) * 0.69314718f;
+    V p = splat<V> (1.0f / 5040.0f);
+    p = p * f + 1.0f / 720.0f;
+    p = p * f + 1.0f / 120.0f;
+    p = p * f + 1.0f / 24.0f;
+    p = p * f + 1.0f / 6.0f;
+    p = p * f + 0.5f;
+    p = p * f + 1.0f;
+    p = p * f + 1.0f;
+    return (V) ((I) p + (ni << 23));
 }
 
 // log2 (x) for positive normal x: exponent plus an atanh series for the mantissa
 // taken into [sqrt(0.5), sqrt(2)) (truncation error below 1e-9).
-inline Vec log2Fast (Vec x) noexcept
+template <typename V>
+inline V log2Fast (V x) noexcept
 {
-    const IVec bits = (IVec) x;
-    IVec e = ((bits >> 23) & 0xff) - 127;
-    Vec m = (Vec) ((bits & 0x007fffff) | 0x3f800000);
-    const IVec big = m > splat (1.41421356f);
-    m = big ? m * splat (0.5f) : m;
+    using I = IntOf<V>;
+    const I bits = (I) x;
+    I e = ((bits >> 23) & 0xff) - 127;
+    V m = (V) ((bits & 0x007fffff) | 0x3f800000);
+    const I big = m > 1.41421356f;
+    m = big ? m * 0.5f : m;
     e -= big;
-    const Vec t = (m - splat (1.0f)) / (m + splat (1.0f));
-    const Vec t2 = t * t;
-    Vec p = splat (1.0f / 9.0f);
-    p = p * t2 + splat (1.0f / 7.0f);
-    p = p * t2 + splat (1.0f / 5.0f);
-    p = p * t2 + splat (1.0f / 3.0f);
-    p = p * t2 + splat (1.0f);
-    return __builtin_convertvector (e, Vec) + p * t * splat (2.8853900817779268f); // 2 / ln 2
+    const V t = (m - 1.0f) / (m + 1.0f);
+    const V t2 = t * t;
+    V p = splat<V> (1.0f / 9.0f);
+    p = p * t2 + 1.0f / 7.0f;
+    p = p * t2 + 1.0f / 5.0f;
+    p = p * t2 + 1.0f / 3.0f;
+    p = p * t2 + 1.0f;
+    return __builtin_convertvector (e, V) + p * t * 2.8853900817779268f; // 2 / ln 2
 }
 
-// The vector passes are also built for processors with fused multiply-add;
-// the loader picks the variant once.
+// The vector passes are also built for processors with AVX2 and fused
+// multiply-add; the loader picks the variant once.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
  #define VAMOR_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
@@ -113,6 +124,7 @@ inline Vec log2Fast (Vec x) noexcept
 #endif
 
 inline int roundUp4 (int n) noexcept { return (n + 3) & ~3; }
+inline int roundUp8 (int n) noexcept { return (n + 7) & ~7; }
 
 // SLAM: a 2 dB soft knee into an infinite ratio.
 inline float slamCurve (float level, float threshold) noexcept
@@ -437,34 +449,32 @@ template <int numChannels, bool slow>
 VAMOR_VECTOR_CLONES void DynamicsEngine::levelPass (int numSamples) noexcept
 {
     // 10 log10 (mean square) or 20 log10 |d|, both as a multiple of log2.
-    const int padded = roundUp4 (numSamples);
+    const int padded = roundUp8 (numSamples); // the scratch arrays are whole multiples of 8
     for (int i = 0; i < numChannels; ++i)
     {
         float* lev = scratch.level[i];
         const float* det = scratch.detector[i];
         if constexpr (slow)
         {
-            const Vec floor = splat (1.0e-18f), k = splat (3.0102999566398120f);
-            for (int n = 0; n < padded; n += 4)
-                store (lev + n, k * log2Fast (vmax (load (lev + n), floor)));
+            for (int n = 0; n < padded; n += 8)
+                store (lev + n, 3.0102999566398120f * log2Fast (vmax (load<Wide> (lev + n), splat<Wide> (1.0e-18f))));
         }
         else
         {
-            const Vec floor = splat (1.0e-9f), k = splat (6.0205999132796240f);
-            for (int n = 0; n < padded; n += 4)
-                store (lev + n, k * log2Fast (vmax (vabs (load (det + n)), floor)));
+            for (int n = 0; n < padded; n += 8)
+                store (lev + n, 6.0205999132796240f * log2Fast (vmax (vabs (load<Wide> (det + n)), splat<Wide> (1.0e-9f))));
         }
     }
 
     if constexpr (numChannels == 2)
     {
-        const Vec link = splat (params.link);
+        const float link = params.link;
         float* l0 = scratch.level[0];
         float* l1 = scratch.level[1];
-        for (int n = 0; n < padded; n += 4)
+        for (int n = 0; n < padded; n += 8)
         {
-            const Vec a = load (l0 + n), b = load (l1 + n);
-            const Vec m = vmax (a, b);
+            const Wide a = load<Wide> (l0 + n), b = load<Wide> (l1 + n);
+            const Wide m = vmax (a, b);
             store (l0 + n, a + (m - a) * link);
             store (l1 + n, b + (m - b) * link);
         }
@@ -625,16 +635,16 @@ VAMOR_VECTOR_CLONES void DynamicsEngine::gainPass (int channel, int numSamples) 
     float* x = s.work[channel];
     const float* gr = s.reduction[channel];
     float* colourTerm = s.level[channel]; // the level is no longer needed
-    const int padded = roundUp4 (numSamples);
-    const Vec dbToLog2 = splat (0.16609640474436813f); // log2 (10) / 20
+    const int padded = roundUp8 (numSamples);
+    const float dbToLog2 = 0.16609640474436813f; // log2 (10) / 20
 
     if (! params.colour)
     {
-        for (int n = 0; n < padded; n += 4)
+        for (int n = 0; n < padded; n += 8)
         {
-            const Vec in = load (x + n);
-            const Vec y = exp2Fast ((load (s.makeUp + n) - load (gr + n)) * dbToLog2) * in;
-            store (x + n, ((y - in) * load (s.mix + n) + in) * load (s.outputGain + n));
+            const Wide in = load<Wide> (x + n);
+            const Wide y = exp2Fast ((load<Wide> (s.makeUp + n) - load<Wide> (gr + n)) * dbToLog2) * in;
+            store (x + n, ((y - in) * load<Wide> (s.mix + n) + in) * load<Wide> (s.outputGain + n));
         }
         return;
     }
@@ -642,16 +652,16 @@ VAMOR_VECTOR_CLONES void DynamicsEngine::gainPass (int channel, int numSamples) 
     // First the gained, coloured signal and the colour term n; then the DC
     // blocker I = pole I + n - n_prev, which is recursive; then the mix.
     float wet[chunkSize];
-    for (int n = 0; n < padded; n += 4)
+    for (int n = 0; n < padded; n += 8)
     {
-        const Vec in = load (x + n);
-        const Vec g = load (gr + n);
-        const Vec a = load (s.amount + n);
-        const Vec yv = exp2Fast ((load (s.makeUp + n) - g) * dbToLog2) * in;
-        const Vec k = vmin (vmax (in, splat (-1.0f)), splat (1.0f));
-        const Vec depth = vmax ((vmin (g * splat (0.05f), splat (1.0f)) + a) * splat (0.5f), a);
-        store (colourTerm + n, splat (0.12f) * depth * yv * k);
-        store (wet + n, yv + splat (0.24f) * a * a * yv * k * k);
+        const Wide in = load<Wide> (x + n);
+        const Wide g = load<Wide> (gr + n);
+        const Wide a = load<Wide> (s.amount + n);
+        const Wide yv = exp2Fast ((load<Wide> (s.makeUp + n) - g) * dbToLog2) * in;
+        const Wide k = vmin (vmax (in, splat<Wide> (-1.0f)), splat<Wide> (1.0f));
+        const Wide depth = vmax ((vmin (g * 0.05f, splat<Wide> (1.0f)) + a) * 0.5f, a);
+        store (colourTerm + n, 0.12f * depth * yv * k);
+        store (wet + n, yv + 0.24f * a * a * yv * k * k);
     }
 
     // I[n] = pole I[n-1] + (n[n] - n[n-1]), four samples at a time: each lane is

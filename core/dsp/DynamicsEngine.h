@@ -49,6 +49,7 @@ private:
     // Blocks are worked through in chunks of this many samples, so the scratch
     // space is fixed, stays in the first-level cache and never needs allocating.
     static constexpr int chunkSize = 128;
+    static_assert (chunkSize % 8 == 0, "the vector passes run over whole groups of eight");
 
     struct Biquad
     {
