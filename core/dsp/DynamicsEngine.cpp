@@ -50,7 +50,9 @@ private:
 // a few units in the last place of a float, so the results stay those of log10
 // and pow. The eight-lane helpers are always inlined, so the warning about their
 // calling convention without AVX does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 typedef float Vec __attribute__ ((vector_size (16)));
 typedef int32_t IVec __attribute__ ((vector_size (16)));
 // Eight lanes: one AVX register, or two SSE ones on processors without it.
@@ -117,7 +119,7 @@ inline V log2Fast (V x) noexcept
 
 // The vector passes are also built for processors with AVX2 and fused
 // multiply-add; the loader picks the variant once.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__) && ! defined(VAMOR_NO_VECTOR_CLONES)
  #define VAMOR_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define VAMOR_VECTOR_CLONES
@@ -345,13 +347,21 @@ float DynamicsEngine::gainComputer (float level, int channel) noexcept
     }
 }
 
+// Keeps a product rounded on its own where the compiler would otherwise fuse it
+// into a multiply-add (NEON): the detector filters must round as written, since
+// the high-pass poles sit so close to DC that a changed rounding shows in the
+// output. The x86 build of the detector has no fused multiply-add to begin with.
+#if defined(__GNUC__) && defined(__aarch64__)
+ #define VAMOR_ROUNDED(v) asm ("" : "+w"(v))
+#else
+ #define VAMOR_ROUNDED(v) (void) (v)
+#endif
+
 // Detector: high-pass, optional HF shelf and, for the averaging detector, the
-// mean square. Built without fused multiply-add: the high-pass poles sit so
-// close to DC that a changed rounding would show in the output.
-// One vector carries all four filters: lanes 0 and 1 the high-pass of each
-// channel, lanes 2 and 3 the shelf of each channel, one sample behind so its
-// input is the high-pass output of the step before. Each lane does exactly the
-// scalar arithmetic of transposed direct form II.
+// mean square. One vector carries all four filters: lanes 0 and 1 the high-pass
+// of each channel, lanes 2 and 3 the shelf of each channel, one sample behind so
+// its input is the high-pass output of the step before. Each lane does exactly
+// the scalar arithmetic of transposed direct form II.
 template <int numChannels, bool hf, bool slow>
 void DynamicsEngine::detectorPass (const float* const* source, int numSamples) noexcept
 {
@@ -371,9 +381,16 @@ void DynamicsEngine::detectorPass (const float* const* source, int numSamples) n
 
     auto step = [&] (Vec in) noexcept
     {
-        const Vec d = b0 * in + z1;
-        z1 = b1 * in - a1 * d + z2;
-        z2 = b2 * in - a2 * d;
+        Vec p0 = b0 * in, p1 = b1 * in, p2 = b2 * in;
+        VAMOR_ROUNDED (p0);
+        VAMOR_ROUNDED (p1);
+        VAMOR_ROUNDED (p2);
+        const Vec d = p0 + z1;
+        Vec q1 = a1 * d, q2 = a2 * d;
+        VAMOR_ROUNDED (q1);
+        VAMOR_ROUNDED (q2);
+        z1 = p1 - q1 + z2;
+        z2 = p2 - q2;
         return d;
     };
 
@@ -434,14 +451,17 @@ void DynamicsEngine::detectorPass (const float* const* source, int numSamples) n
             for (int i = 0; i < numChannels; ++i)
             {
                 const float d = scratch.detector[i][n];
-                ms[i] += (d * d - ms[i]) * avg;
+                float square = d * d;
+                VAMOR_ROUNDED (square);
+                float rise = (square - ms[i]) * avg;
+                VAMOR_ROUNDED (rise);
+                ms[i] += rise;
                 scratch.level[i][n] = ms[i];
             }
         }
         for (int i = 0; i < numChannels; ++i)
             channelState[i].meanSquare = ms[i];
     }
-
 }
 
 // The detector level in dB and the stereo link, all on vectors.
