@@ -60,22 +60,28 @@ typedef float Wide __attribute__ ((vector_size (32)));
 
 template <typename V> using IntOf = decltype (V {} < V {});
 
-template <typename V = Vec> inline V splat (float v) noexcept { return V {} + v; }
-template <typename V = Vec> inline V load (const float* p) noexcept
+#if defined(__GNUC__)
+ #define VAMOR_INLINE inline __attribute__ ((always_inline))
+#else
+ #define VAMOR_INLINE inline
+#endif
+
+template <typename V = Vec> VAMOR_INLINE V splat (float v) noexcept { return V {} + v; }
+template <typename V = Vec> VAMOR_INLINE V load (const float* p) noexcept
 {
     V v;
     std::memcpy (&v, p, sizeof (v));
     return v;
 }
-template <typename V> inline void store (float* p, V v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-template <typename V> inline V vmin (V a, V b) noexcept { return a < b ? a : b; }
-template <typename V> inline V vmax (V a, V b) noexcept { return a > b ? a : b; }
-template <typename V> inline V vabs (V a) noexcept { return (V) ((IntOf<V>) a & 0x7fffffff); }
+template <typename V> VAMOR_INLINE void store (float* p, V v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+template <typename V> VAMOR_INLINE V vmin (V a, V b) noexcept { return a < b ? a : b; }
+template <typename V> VAMOR_INLINE V vmax (V a, V b) noexcept { return a > b ? a : b; }
+template <typename V> VAMOR_INLINE V vabs (V a) noexcept { return (V) ((IntOf<V>) a & 0x7fffffff); }
 
 // 2^x, x in about -126..126: nearest integer n and a degree-7 series for
 // 2^f, |f| <= 0.5 (truncation error below 1e-8).
 template <typename V>
-inline V exp2Fast (V x) noexcept
+VAMOR_INLINE V exp2Fast (V x) noexcept
 {
     using I = IntOf<V>;
     x = vmin (vmax (x, splat<V> (-126.0f)), splat<V> (126.0f));
@@ -98,7 +104,7 @@ inline V exp2Fast (V x) noexcept
 // log2 (x) for positive normal x: exponent plus an atanh series for the mantissa
 // taken into [sqrt(0.5), sqrt(2)) (truncation error below 1e-9).
 template <typename V>
-inline V log2Fast (V x) noexcept
+VAMOR_INLINE V log2Fast (V x) noexcept
 {
     using I = IntOf<V>;
     const I bits = (I) x;
