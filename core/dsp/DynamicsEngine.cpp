@@ -60,6 +60,7 @@ typedef float Wide __attribute__ ((vector_size (32)));
 
 template <typename V> using IntOf = decltype (V {} < V {});
 
+// Everything the core calls is inlined into each build of it.
 #if defined(__GNUC__)
  #define VAMOR_INLINE inline __attribute__ ((always_inline))
 #else
@@ -123,16 +124,23 @@ VAMOR_INLINE V log2Fast (V x) noexcept
     return __builtin_convertvector (e, V) + p * t * 2.8853900817779268f; // 2 / ln 2
 }
 
-// The vector passes are also built for processors with AVX2 and fused
-// multiply-add; the loader picks the variant once.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__) && ! defined(VAMOR_NO_VECTOR_CLONES)
- #define VAMOR_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+// The core is built twice: for any x86-64 processor with four-lane vectors, and
+// for processors with AVX2 and fused multiply-add with eight lanes. The engine
+// checks the processor once, when it is constructed.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(VAMOR_NO_VECTOR_CLONES)
+ #define VAMOR_WIDE_TARGET __attribute__ ((target ("arch=x86-64-v3")))
+bool processorHasWideVectors() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
 #else
- #define VAMOR_VECTOR_CLONES
+ #define VAMOR_WIDE_TARGET
+bool processorHasWideVectors() noexcept { return false; }
 #endif
 
 inline int roundUp4 (int n) noexcept { return (n + 3) & ~3; }
-inline int roundUp8 (int n) noexcept { return (n + 7) & ~7; }
+template <typename V> constexpr int lanesOf = (int) (sizeof (V) / sizeof (float));
 
 // SLAM: a 2 dB soft knee into an infinite ratio.
 inline float slamCurve (float level, float threshold) noexcept
@@ -217,6 +225,7 @@ float decibelsToGain (float dB) { return std::pow (10.0f, dB / 20.0f); }
 float gainToDecibels (float x) { return 20.0f * std::log10 (std::max (x, 1.0e-9f)); }
 
 DynamicsEngine::DynamicsEngine()
+    : wideVectors (processorHasWideVectors())
 {
     // Neutral until prepared: identity filters, unity gain and mix, no make-up,
     // gates open. The time constants are those of 48 kHz so an unprepared engine
@@ -353,11 +362,12 @@ float DynamicsEngine::gainComputer (float level, int channel) noexcept
     }
 }
 
-// Keeps a product rounded on its own where the compiler would otherwise fuse it
-// into a multiply-add (NEON): the detector filters must round as written, since
-// the high-pass poles sit so close to DC that a changed rounding shows in the
-// output. The x86 build of the detector has no fused multiply-add to begin with.
-#if defined(__GNUC__) && defined(__aarch64__)
+// Keeps a product rounded on its own, where the compiler would otherwise fuse it
+// into a multiply-add: the detector filters must round as written, since the
+// high-pass poles sit so close to DC that a changed rounding shows in the output.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #define VAMOR_ROUNDED(v) asm ("" : "+x"(v))
+#elif defined(__GNUC__) && defined(__aarch64__)
  #define VAMOR_ROUNDED(v) asm ("" : "+w"(v))
 #else
  #define VAMOR_ROUNDED(v) (void) (v)
@@ -369,7 +379,7 @@ float DynamicsEngine::gainComputer (float level, int channel) noexcept
 // its input is the high-pass output of the step before. Each lane does exactly
 // the scalar arithmetic of transposed direct form II.
 template <int numChannels, bool hf, bool slow>
-void DynamicsEngine::detectorPass (const float* const* source, int numSamples) noexcept
+VAMOR_INLINE void DynamicsEngine::detectorPass (const float* const* source, int numSamples) noexcept
 {
     const Biquad& hp = highPass;
     const Biquad& hs = shelf;
@@ -471,24 +481,25 @@ void DynamicsEngine::detectorPass (const float* const* source, int numSamples) n
 }
 
 // The detector level in dB and the stereo link, all on vectors.
-template <int numChannels, bool slow>
-VAMOR_VECTOR_CLONES void DynamicsEngine::levelPass (int numSamples) noexcept
+template <typename V, int numChannels, bool slow>
+VAMOR_INLINE void DynamicsEngine::levelPass (int numSamples) noexcept
 {
     // 10 log10 (mean square) or 20 log10 |d|, both as a multiple of log2.
-    const int padded = roundUp8 (numSamples); // the scratch arrays are whole multiples of 8
+    constexpr int lanes = lanesOf<V>;
+    const int padded = (numSamples + lanes - 1) / lanes * lanes; // the scratch arrays are whole multiples of 8
     for (int i = 0; i < numChannels; ++i)
     {
         float* lev = scratch.level[i];
         const float* det = scratch.detector[i];
         if constexpr (slow)
         {
-            for (int n = 0; n < padded; n += 8)
-                store (lev + n, 3.0102999566398120f * log2Fast (vmax (load<Wide> (lev + n), splat<Wide> (1.0e-18f))));
+            for (int n = 0; n < padded; n += lanes)
+                store (lev + n, 3.0102999566398120f * log2Fast (vmax (load<V> (lev + n), splat<V> (1.0e-18f))));
         }
         else
         {
-            for (int n = 0; n < padded; n += 8)
-                store (lev + n, 6.0205999132796240f * log2Fast (vmax (vabs (load<Wide> (det + n)), splat<Wide> (1.0e-9f))));
+            for (int n = 0; n < padded; n += lanes)
+                store (lev + n, 6.0205999132796240f * log2Fast (vmax (vabs (load<V> (det + n)), splat<V> (1.0e-9f))));
         }
     }
 
@@ -497,10 +508,10 @@ VAMOR_VECTOR_CLONES void DynamicsEngine::levelPass (int numSamples) noexcept
         const float link = params.link;
         float* l0 = scratch.level[0];
         float* l1 = scratch.level[1];
-        for (int n = 0; n < padded; n += 8)
+        for (int n = 0; n < padded; n += lanes)
         {
-            const Wide a = load<Wide> (l0 + n), b = load<Wide> (l1 + n);
-            const Wide m = vmax (a, b);
+            const V a = load<V> (l0 + n), b = load<V> (l1 + n);
+            const V m = vmax (a, b);
             store (l0 + n, a + (m - a) * link);
             store (l1 + n, b + (m - b) * link);
         }
@@ -509,7 +520,7 @@ VAMOR_VECTOR_CLONES void DynamicsEngine::levelPass (int numSamples) noexcept
 
 // Gain computer and attack/release ballistics: the one truly recursive part.
 template <int mode, bool smart, int numChannels>
-VAMOR_VECTOR_CLONES void DynamicsEngine::reductionPass (int numSamples) noexcept
+VAMOR_INLINE void DynamicsEngine::reductionPass (int numSamples) noexcept
 {
     const float T = thresholdDb();
     const float range = params.rangeDb;
@@ -655,22 +666,24 @@ void DynamicsEngine::smoothingPass (int numSamples) noexcept
 }
 
 // VCA gain, colour stage, dry/wet and output gain, written over the core's input.
-VAMOR_VECTOR_CLONES void DynamicsEngine::gainPass (int channel, int numSamples) noexcept
+template <typename V>
+VAMOR_INLINE void DynamicsEngine::gainPass (int channel, int numSamples) noexcept
 {
     auto& s = scratch;
     float* x = s.work[channel];
     const float* gr = s.reduction[channel];
     float* colourTerm = s.level[channel]; // the level is no longer needed
-    const int padded = roundUp8 (numSamples);
+    constexpr int lanes = lanesOf<V>;
+    const int padded = (numSamples + lanes - 1) / lanes * lanes;
     const float dbToLog2 = 0.16609640474436813f; // log2 (10) / 20
 
     if (! params.colour)
     {
-        for (int n = 0; n < padded; n += 8)
+        for (int n = 0; n < padded; n += lanes)
         {
-            const Wide in = load<Wide> (x + n);
-            const Wide y = exp2Fast ((load<Wide> (s.makeUp + n) - load<Wide> (gr + n)) * dbToLog2) * in;
-            store (x + n, ((y - in) * load<Wide> (s.mix + n) + in) * load<Wide> (s.outputGain + n));
+            const V in = load<V> (x + n);
+            const V y = exp2Fast ((load<V> (s.makeUp + n) - load<V> (gr + n)) * dbToLog2) * in;
+            store (x + n, ((y - in) * load<V> (s.mix + n) + in) * load<V> (s.outputGain + n));
         }
         return;
     }
@@ -678,14 +691,14 @@ VAMOR_VECTOR_CLONES void DynamicsEngine::gainPass (int channel, int numSamples) 
     // First the gained, coloured signal and the colour term n; then the DC
     // blocker I = pole I + n - n_prev, which is recursive; then the mix.
     float wet[chunkSize];
-    for (int n = 0; n < padded; n += 8)
+    for (int n = 0; n < padded; n += lanes)
     {
-        const Wide in = load<Wide> (x + n);
-        const Wide g = load<Wide> (gr + n);
-        const Wide a = load<Wide> (s.amount + n);
-        const Wide yv = exp2Fast ((load<Wide> (s.makeUp + n) - g) * dbToLog2) * in;
-        const Wide k = vmin (vmax (in, splat<Wide> (-1.0f)), splat<Wide> (1.0f));
-        const Wide depth = vmax ((vmin (g * 0.05f, splat<Wide> (1.0f)) + a) * 0.5f, a);
+        const V in = load<V> (x + n);
+        const V g = load<V> (gr + n);
+        const V a = load<V> (s.amount + n);
+        const V yv = exp2Fast ((load<V> (s.makeUp + n) - g) * dbToLog2) * in;
+        const V k = vmin (vmax (in, splat<V> (-1.0f)), splat<V> (1.0f));
+        const V depth = vmax ((vmin (g * 0.05f, splat<V> (1.0f)) + a) * 0.5f, a);
         store (colourTerm + n, 0.12f * depth * yv * k);
         store (wet + n, yv + 0.24f * a * a * yv * k * k);
     }
@@ -727,7 +740,8 @@ VAMOR_VECTOR_CLONES void DynamicsEngine::gainPass (int channel, int numSamples) 
     st.colourPrevious = previous;
 }
 
-void DynamicsEngine::processCore (const float* const* sidechain, int numChannels, int numSamples) noexcept
+template <typename V>
+VAMOR_INLINE void DynamicsEngine::processCoreWith (const float* const* sidechain, int numChannels, int numSamples) noexcept
 {
     const int c = std::min (std::max (numChannels, 1), 2);
     const bool useSidechain = params.externalSidechain && sidechain != nullptr;
@@ -740,14 +754,14 @@ void DynamicsEngine::processCore (const float* const* sidechain, int numChannels
 
     switch ((c - 1) * 4 + (params.hfDetect ? 2 : 0) + (params.slowDetector ? 1 : 0))
     {
-        case 0:  detectorPass<1, false, false> (source, numSamples); levelPass<1, false> (numSamples); break;
-        case 1:  detectorPass<1, false, true> (source, numSamples); levelPass<1, true> (numSamples); break;
-        case 2:  detectorPass<1, true, false> (source, numSamples); levelPass<1, false> (numSamples); break;
-        case 3:  detectorPass<1, true, true> (source, numSamples); levelPass<1, true> (numSamples); break;
-        case 4:  detectorPass<2, false, false> (source, numSamples); levelPass<2, false> (numSamples); break;
-        case 5:  detectorPass<2, false, true> (source, numSamples); levelPass<2, true> (numSamples); break;
-        case 6:  detectorPass<2, true, false> (source, numSamples); levelPass<2, false> (numSamples); break;
-        default: detectorPass<2, true, true> (source, numSamples); levelPass<2, true> (numSamples); break;
+        case 0:  detectorPass<1, false, false> (source, numSamples); levelPass<V, 1, false> (numSamples); break;
+        case 1:  detectorPass<1, false, true> (source, numSamples); levelPass<V, 1, true> (numSamples); break;
+        case 2:  detectorPass<1, true, false> (source, numSamples); levelPass<V, 1, false> (numSamples); break;
+        case 3:  detectorPass<1, true, true> (source, numSamples); levelPass<V, 1, true> (numSamples); break;
+        case 4:  detectorPass<2, false, false> (source, numSamples); levelPass<V, 2, false> (numSamples); break;
+        case 5:  detectorPass<2, false, true> (source, numSamples); levelPass<V, 2, true> (numSamples); break;
+        case 6:  detectorPass<2, true, false> (source, numSamples); levelPass<V, 2, false> (numSamples); break;
+        default: detectorPass<2, true, true> (source, numSamples); levelPass<V, 2, true> (numSamples); break;
     }
 
     smoothingPass (numSamples);
@@ -777,14 +791,27 @@ void DynamicsEngine::processCore (const float* const* sidechain, int numChannels
 
     for (int i = 0; i < c; ++i)
     {
-        gainPass (i, numSamples);
+        gainPass<V> (i, numSamples);
         if (params.listen)
             std::copy_n (scratch.detector[i], roundUp4 (numSamples), scratch.work[i]);
     }
 }
 
+void DynamicsEngine::processCore (const float* const* sidechain, int numChannels, int numSamples) noexcept
+{
+    if (wideVectors)
+        processCoreWide (sidechain, numChannels, numSamples);
+    else
+        processCoreWith<Vec> (sidechain, numChannels, numSamples);
+}
+
+VAMOR_WIDE_TARGET void DynamicsEngine::processCoreWide (const float* const* sidechain, int numChannels, int numSamples) noexcept
+{
+    processCoreWith<Wide> (sidechain, numChannels, numSamples);
+}
+
 // Soft clipper, delta and the bypass crossfade for one channel of one chunk.
-VAMOR_VECTOR_CLONES void DynamicsEngine::outputStage (float* out, const float* processed, const float* dry, int numSamples,
+void DynamicsEngine::outputStage (float* out, const float* processed, const float* dry, int numSamples,
                                   float startPosition) noexcept
 {
     const bool towardsDry = settings.bypass;

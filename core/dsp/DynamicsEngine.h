@@ -84,13 +84,17 @@ private:
     void processChunk (float* const* channels, int offset, int numChannels, int numSamples,
                        const float* const* sidechain) noexcept;
     void processCore (const float* const* sidechain, int numChannels, int numSamples) noexcept;
+    void processCoreWide (const float* const* sidechain, int numChannels, int numSamples) noexcept;
+    template <typename Vector> void processCoreWith (const float* const* sidechain, int numChannels, int numSamples) noexcept;
     template <int numChannels, bool hf, bool slow> void detectorPass (const float* const* source, int numSamples) noexcept;
-    template <int numChannels, bool slow> void levelPass (int numSamples) noexcept;
+    template <typename Vector, int numChannels, bool slow> void levelPass (int numSamples) noexcept;
     template <int mode, bool smart, int numChannels> void reductionPass (int numSamples) noexcept;
     void smoothingPass (int numSamples) noexcept;
-    void gainPass (int channel, int numSamples) noexcept;
+    template <typename Vector> void gainPass (int channel, int numSamples) noexcept;
     void outputStage (float* out, const float* processed, const float* dry, int numSamples, float startPosition) noexcept;
     void updateHighPass();
+
+    bool wideVectors = false; // AVX2 and fused multiply-add: the eight-lane build of the core runs
 
     std::atomic<float> blockGainReductionMax { 0.0f };
     double sampleRate = 48000.0;
