@@ -518,7 +518,7 @@ VAMOR_INLINE void DynamicsEngine::levelPass (int numSamples) noexcept
     }
 }
 
-// Gain computer and attack/release ballistics: the one truly recursive part.
+// Gain computer and attack/release ballistics, sample by sample.
 template <int mode, bool smart, int numChannels>
 VAMOR_INLINE void DynamicsEngine::reductionPass (int numSamples) noexcept
 {
