@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 using namespace enginetest;
@@ -100,7 +101,9 @@ TEST_P (EngineMatchesReference, OutputWithinToleranceOfPerSampleFormulas)
         EXPECT_EQ (engineOut.r, input.r);
     }
 
-    RecordProperty ("largestDifference", std::to_string (largestDifference));
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.3g", (double) largestDifference);
+    RecordProperty ("largestDifference", text);
 }
 
 const ReferenceCase referenceCases[] = {
