@@ -197,6 +197,27 @@ TEST (Vst3State, SaveAndRestoreThroughTheHost)
     }
     ASSERT_GT (state.getSize(), 0u);
 
+    // The host keeps the module's own bytes (base64 in its wrapper): binary
+    // XML, "VC2!" and a little-endian length, with the tree's root "VAMOR".
+    {
+        const auto hostXml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (hostXml, nullptr);
+        auto* component = hostXml->getChildByName ("IComponent");
+        ASSERT_NE (component, nullptr);
+        juce::MemoryBlock own;
+        ASSERT_TRUE (own.fromBase64Encoding (component->getAllSubText()));
+        ASSERT_GT (own.getSize(), 9u);
+        EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (own.getData()), 4), "VC2!");
+        const auto length = juce::ByteOrder::littleEndianInt (static_cast<const char*> (own.getData()) + 4);
+        ASSERT_LT ((size_t) length + 8, own.getSize());
+        EXPECT_EQ (static_cast<const char*> (own.getData())[8 + length], 0);
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (own.getData()) + 8, (int) length);
+        EXPECT_FALSE (text.containsChar ('\n'));
+        const auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "VAMOR");
+    }
+
     HostedPlugin restored;
     ASSERT_TRUE (restored);
     ASSERT_TRUE (restored.prepare());
