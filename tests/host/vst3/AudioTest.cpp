@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -233,4 +234,40 @@ TEST (Vst3State, SaveAndRestoreThroughTheHost)
         for (int i = 12000; i < in.getNumSamples(); ++i)
             ASSERT_NEAR (restoredOutput.getSample (ch, i), originalOutput.getSample (ch, i), 1.0e-4f)
                 << "channel " << ch << " sample " << i;
+}
+
+// A host's automation arrives with the process call on its audio thread (not
+// through the edit controller on the message thread) and takes effect there.
+TEST (Vst3Automation, ChangesFromTheAudioThreadTakeEffectInTheirBlock)
+{
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin);
+    ASSERT_TRUE (plugin.prepare());
+    setNeutralGainStage (plugin);
+    plugin.set ("amount", "0"); // SLAM threshold at 0 dBFS: a -6 dBFS sine passes
+
+    const auto in = testsignal::sine (2, 40 * HostedPlugin::blockSize, 0.5f, 200.0);
+    float passedDb = 0.0f, compressedDb = 0.0f;
+    auto& amount = plugin.param ("amount");
+    const float loud = amount.getValueForText ("8"); // texts go through the message thread
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> out (in);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 40; ++b)
+        {
+            if (b == 20)
+                amount.setValueNotifyingHost (loud);
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, b * HostedPlugin::blockSize, HostedPlugin::blockSize);
+            plugin->processBlock (block, midi);
+        }
+        passedDb = testsignal::rmsDb (out, 10 * HostedPlugin::blockSize, 10 * HostedPlugin::blockSize)
+                 - testsignal::rmsDb (in, 10 * HostedPlugin::blockSize, 10 * HostedPlugin::blockSize);
+        compressedDb = testsignal::rmsDb (out, 30 * HostedPlugin::blockSize, 10 * HostedPlugin::blockSize)
+                     - testsignal::rmsDb (in, 30 * HostedPlugin::blockSize, 10 * HostedPlugin::blockSize);
+    });
+    audioThread.join();
+
+    EXPECT_GT (passedDb, -1.0f);
+    EXPECT_LT (compressedDb, -20.0f);
 }
