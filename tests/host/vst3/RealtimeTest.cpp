@@ -37,7 +37,7 @@ struct Audit
                 continue;
             Finding f { e.kind, e.function, false, false, {} };
             bool ownerKnown = false;
-            for (int i = 1; i < e.numFrames; ++i)
+            for (int i = 1; i < e.numFrames; ++i) // frame 0 is the interposer itself
             {
                 const void* frame = e.frames[i];
                 for (const auto& range : processorCalls)
@@ -92,7 +92,7 @@ protected:
         audit.lockHelper = audit.plugin.function ("_ZNK4juce14CriticalSection5enterEv");
     }
 
-    HostedPlugin plugin;
+    HostedPlugin plugin; // keeps VAMOR.so mapped where the audit found it
     Audit audit;
 };
 } // namespace
