@@ -396,9 +396,7 @@ void DynamicsEngine::process (float* const* channels, int numChannels, int numSa
                     if (delta)
                         u = dry[i] - u;
                 }
-                // At the dry end the input comes back bit for bit, which the
-                // blend formula alone does not guarantee in float.
-                out[i] = pos >= 1.0f ? dry[i] : (dry[i] - u) * pos + u;
+                out[i] = (dry[i] - u) * pos + u;
             }
             endPosition = pos;
         }
