@@ -48,19 +48,14 @@ void fit (juce::Path& path, juce::Rectangle<float> area)
     path.applyTransform (path.getTransformToScaleToFit (area, true, juce::Justification::centred));
 }
 
-juce::String document (float w, float h, const juce::String& body)
+
+juce::String pathElement (const Logo::Shape& shape)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number (w) + "\" height=\"" + number (h)
-         + "\" viewBox=\"0 0 " + number (w) + " " + number (h) + "\">\n" + body + "</svg>\n";
+    return "  <path fill=\"" + shape.colour + "\" fill-rule=\"" + (shape.evenOdd ? "evenodd" : "nonzero") + "\" d=\""
+         + svgPathData (shape.path) + "\"/>\n";
 }
 
-juce::String pathElement (const juce::Path& path, const juce::String& colour)
-{
-    return "  <path fill=\"" + colour + "\" fill-rule=\"nonzero\" d=\"" + svgPathData (path) + "\"/>\n";
-}
-
-juce::String monogram (const Typefaces& fonts, const juce::String& colour)
+Logo monogram (const Typefaces& fonts, const juce::String& colour)
 {
     auto v = textPath (fonts, 3, 100.0f, 0.0f, "V");
     fit (v, { 18.0f, 15.0f, 28.0f, 30.0f });
@@ -69,27 +64,49 @@ juce::String monogram (const Typefaces& fonts, const juce::String& colour)
     juce::Path ring;
     ring.addEllipse (2.0f, 2.0f, 60.0f, 60.0f);
     ring.addEllipse (6.5f, 6.5f, 51.0f, 51.0f);
-    ring.setUsingNonZeroWinding (false);
     juce::Path bar;
     bar.addRoundedRectangle (22.0f, 47.5f, 20.0f, 3.2f, 1.2f);
 
-    return document (64.0f, 64.0f,
-                     "  <path fill=\"" + colour + "\" fill-rule=\"evenodd\" d=\"" + svgPathData (ring) + "\"/>\n"
-                         + pathElement (v, colour) + pathElement (bar, colour));
+    return { 64.0f, 64.0f, { { ring, colour, true }, { v, colour, false }, { bar, colour, false } } };
 }
 
-juce::String wordmark (const Typefaces& fonts, const juce::String& colour)
+Logo wordmark (const Typefaces& fonts, const juce::String& colour)
 {
     auto word = textPath (fonts, 3, 100.0f, 0.05f, "VAMOR");
     const auto b = word.getBounds();
     const auto h = 40.0f, w = h * b.getWidth() / b.getHeight();
     fit (word, { 2.0f, 2.0f, w, h });
-    return document (w + 4.0f, h + 4.0f, pathElement (word, colour));
+    return { w + 4.0f, h + 4.0f, { { word, colour, false } } };
 }
 
-juce::String makerLogo (const Typefaces& fonts)
+Logo makerLogo (const Typefaces& fonts)
 {
-    // A falcon's swept wings over a tail: the maker's mark.
+    auto bird = makerMark();
+    fit (bird, { 2.0f, 4.0f, 44.0f, 32.0f });
+
+    auto name = textPath (fonts, 6, 100.0f, 0.16f, "KEST");
+    auto dsp = textPath (fonts, 5, 100.0f, 0.3f, "DSP");
+    const auto nb = name.getBounds();
+    const auto nameH = 22.0f, nameW = nameH * nb.getWidth() / nb.getHeight();
+    fit (name, { 56.0f, 9.0f, nameW, nameH });
+    const auto db = dsp.getBounds();
+    const auto dspH = 13.0f, dspW = dspH * db.getWidth() / db.getHeight();
+    fit (dsp, { 56.0f + nameW + 9.0f, 18.0f, dspW, dspH });
+
+    return { 56.0f + nameW + 9.0f + dspW + 4.0f, 40.0f, { { bird, amber, false }, { name, cream, false }, { dsp, cream, false } } };
+}
+} // namespace
+
+const juce::StringArray& logoFileNames()
+{
+    static const juce::StringArray names { "monogram-amber.svg", "monogram-cream.svg", "monogram-dark.svg",
+                                           "kest-horizontal-reversed.svg", "wordmark-cream.svg", "wordmark-dark.svg" };
+    return names;
+}
+
+juce::Path makerMark()
+{
+    // A falcon's swept wings over a tail.
     juce::Path bird;
     bird.startNewSubPath (0.0f, 13.0f);
     bird.quadraticTo (12.0f, 2.0f, 24.0f, 0.0f);
@@ -103,30 +120,34 @@ juce::String makerLogo (const Typefaces& fonts)
     bird.lineTo (19.0f, 13.0f);
     bird.quadraticTo (12.0f, 9.0f, 0.0f, 13.0f);
     bird.closeSubPath();
-    fit (bird, { 2.0f, 4.0f, 44.0f, 32.0f });
-
-    auto name = textPath (fonts, 6, 100.0f, 0.16f, "KEST");
-    auto dsp = textPath (fonts, 5, 100.0f, 0.3f, "DSP");
-    const auto nb = name.getBounds();
-    const auto nameH = 22.0f, nameW = nameH * nb.getWidth() / nb.getHeight();
-    fit (name, { 56.0f, 9.0f, nameW, nameH });
-    const auto db = dsp.getBounds();
-    const auto dspH = 13.0f, dspW = dspH * db.getWidth() / db.getHeight();
-    fit (dsp, { 56.0f + nameW + 9.0f, 18.0f, dspW, dspH });
-
-    return document (56.0f + nameW + 9.0f + dspW + 4.0f, 40.0f,
-                     pathElement (bird, amber) + pathElement (name, cream) + pathElement (dsp, cream));
+    return bird;
 }
-} // namespace
 
-const juce::StringArray& logoFileNames()
+juce::String toSvg (const Logo& logo)
 {
-    static const juce::StringArray names { "monogram-amber.svg", "monogram-cream.svg", "monogram-dark.svg",
-                                           "kest-horizontal-reversed.svg", "wordmark-cream.svg", "wordmark-dark.svg" };
-    return names;
+    juce::String body;
+    for (const auto& shape : logo.shapes)
+        body << pathElement (shape);
+
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number (logo.width) + "\" height=\"" + number (logo.height)
+         + "\" viewBox=\"0 0 " + number (logo.width) + " " + number (logo.height) + "\">\n" + body + "</svg>\n";
 }
 
-juce::String makeLogo (const juce::String& fileName, const Typefaces& fonts)
+void drawLogo (juce::Graphics& g, const Logo& logo, juce::Rectangle<float> area)
+{
+    const auto t = juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                       .getTransformToFit ({ logo.width, logo.height }, area);
+    for (const auto& shape : logo.shapes)
+    {
+        auto path = shape.path;
+        path.setUsingNonZeroWinding (! shape.evenOdd);
+        g.setColour (juce::Colour::fromString ("ff" + shape.colour.substring (1)));
+        g.fillPath (path, t);
+    }
+}
+
+Logo makeLogo (const juce::String& fileName, const Typefaces& fonts)
 {
     if (fileName == "monogram-amber.svg")
         return monogram (fonts, amber);
@@ -140,6 +161,6 @@ juce::String makeLogo (const juce::String& fileName, const Typefaces& fonts)
         return wordmark (fonts, cream);
     if (fileName == "wordmark-dark.svg")
         return wordmark (fonts, dark);
-    return {};
+    return { 1.0f, 1.0f, {} };
 }
 } // namespace artgen

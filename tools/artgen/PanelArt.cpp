@@ -1,4 +1,5 @@
 #include "PanelArt.h"
+#include "Logos.h"
 
 #include <cmath>
 
@@ -451,7 +452,7 @@ void PanelArt::drawPrint (juce::Graphics& g) const
         drawKnobScale (g, p);
         const auto big = p.name == "amount";
         drawLabel (g, p.name.toUpperCase(), fonts.font (big ? 2 : 1, big ? 13.0f : 9.0f, big ? 0.2f : 0.14f), ink,
-                   p.centre.x, p.centre.y + p.radius * 1.1f + (big ? 19.0f : 8.0f));
+                   p.centre.x, p.centre.y + p.radius * 1.1f + (big ? 19.0f : 10.0f));
     }
 
     // Attack and detector lamps.
@@ -471,7 +472,11 @@ void PanelArt::drawPrint (juce::Graphics& g) const
     if (const auto* power = find ("power"))
         drawLabel (g, "IN", fonts.font (2, 11.0f, 0.2f), ink, power->centre.x, power->centre.y + 28.0f);
 
-    drawLabel (g, "KEST DSP", fonts.font (6, 9.0f, 0.24f), inkDim, 864.0f, 30.0f);
+    auto mark = makerMark();
+    mark.applyTransform (mark.getTransformToScaleToFit ({ 828.0f, 24.0f, 17.0f, 10.0f }, true));
+    g.setColour (inkAccent);
+    g.fillPath (mark);
+    drawLabel (g, "KEST DSP", fonts.font (6, 9.0f, 0.24f), inkDim, 849.0f, 30.0f, juce::Justification::left);
 }
 
 void PanelArt::drawKnob (juce::Graphics& g, const Part& p, float value, const juce::Image& cap) const
@@ -483,14 +488,12 @@ void PanelArt::drawKnob (juce::Graphics& g, const Part& p, float value, const ju
     const auto angle = angleFor (value);
 
     // Dark anodised skirt with a soft sheen from the top left.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4c4e54), c.x - skirt * 0.6f, c.y - skirt,
-                                             juce::Colour (0xff0d0e10), c.x + skirt * 0.5f, c.y + skirt, false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4c4e54), c.x, c.y - skirt,
+                                             juce::Colour (0xff0d0e10), c.x, c.y + skirt, false));
     fillCircle (g, c, skirt);
-    juce::ColourGradient rim (juce::Colours::white.withAlpha (0.0f), c.x, c.y,
-                              juce::Colours::white.withAlpha (0.10f), c.x + skirt, c.y, true);
-    rim.addColour (0.8, juce::Colours::white.withAlpha (0.0f));
-    g.setGradientFill (rim);
-    fillCircle (g, c, skirt);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.3f), c.x, c.y - skirt,
+                                             juce::Colours::white.withAlpha (0.0f), c.x, c.y + skirt * 0.3f, false));
+    strokeCircle (g, c, skirt - 1.2f, 0.8f);
     g.setColour (juce::Colours::black.withAlpha (0.75f));
     strokeCircle (g, c, skirt - 0.3f, 0.7f);
 
@@ -530,6 +533,7 @@ juce::Image PanelArt::knobCap (const Part& p, int scale)
     const auto capR = capRadius (p) * s;
     const auto cx = (p.centre.x - p.box.getX()) * s, cy = (p.centre.y - p.box.getY()) * s;
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    constexpr float sheenSteps = 56.0f;
 
     for (int y = 0; y < h; ++y)
     {
@@ -542,9 +546,9 @@ juce::Image PanelArt::knobCap (const Part& p, int scale)
                 continue;
 
             const auto a = std::atan2 (dx, -dy);
-            const auto r = dist / capR;
-            auto l = 0.64f + 0.16f * std::cos (2.0f * (a + 0.55f)) + 0.07f * std::cos (a + 0.9f) - 0.05f * r * r;
-            l = juce::jlimit (0.0f, 1.0f, l);
+            auto l = 0.68f + 0.15f * std::cos (2.0f * (a + 0.55f)) + 0.07f * std::cos (a + 0.9f);
+            // Whole steps of the sheen keep the 128 frames of a strip compact.
+            l = juce::jlimit (0.0f, 1.0f, std::round (l * sheenSteps) / sheenSteps);
             const auto colour = juce::Colour::fromFloatRGBA (l * 0.965f, l * 0.975f, l, 1.0f);
             pixels.setPixelColour (x, y, colour.withMultipliedAlpha (coverage));
         }

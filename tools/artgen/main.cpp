@@ -80,9 +80,29 @@ int main (int argc, char* argv[])
             return fail ("cannot write the preview");
     }
 
-    for (const auto& logo : artgen::logoFileNames())
-        if (! outFolder.getChildFile (logo).replaceWithText (artgen::makeLogo (logo, fonts), false, false, "\n"))
-            return fail ("cannot write " + logo);
+    // The logos, and a sheet of them on light and dark grounds for review.
+    juce::Image sheet (juce::Image::RGB, 960, 400, true, juce::SoftwareImageType());
+    juce::Graphics g (sheet);
+    g.setColour (juce::Colour (0xff8a8f99));
+    g.fillRect (0, 0, 960, 200);
+    g.setColour (juce::Colour (0xff1b1e24));
+    g.fillRect (0, 200, 960, 200);
+
+    int index = 0;
+    for (const auto& file : artgen::logoFileNames())
+    {
+        const auto logo = artgen::makeLogo (file, fonts);
+        if (! outFolder.getChildFile (file).replaceWithText (artgen::toSvg (logo), false, false, "\n"))
+            return fail ("cannot write " + file);
+
+        const juce::Rectangle<float> cell ((float) (index % 3) * 320.0f, (float) (index / 3) * 100.0f, 320.0f, 100.0f);
+        artgen::drawLogo (g, logo, cell.reduced (20.0f));
+        artgen::drawLogo (g, logo, cell.translated (0.0f, 200.0f).reduced (20.0f));
+        ++index;
+    }
+
+    if (! writeImage (sheet, previewFolder.getChildFile ("logos_preview.png"), false))
+        return fail ("cannot write the logo sheet");
 
     return 0;
 }
