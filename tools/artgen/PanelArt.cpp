@@ -342,7 +342,7 @@ void PanelArt::drawKnobScale (juce::Graphics& g, const Part& p) const
     const auto tickIn = skirt + (big ? 3.5f : 2.2f);
     const auto tickOut = skirt + (big ? 8.5f : 5.2f);
     const auto textR = skirt + (big ? 15.5f : 11.0f);
-    const auto numberFont = fonts.font (1, big ? 10.5f : 7.6f, 0.02f);
+    const auto numberFont = fonts.font (1, big ? 10.5f : 8.0f, 0.02f);
 
     struct Mark { float value; juce::String text; };
     std::vector<Mark> marks;
@@ -428,7 +428,7 @@ void PanelArt::drawPrint (juce::Graphics& g) const
             drawLabel (g, modes[i], small, ink, lamp->centre.x, lamp->centre.y + lamp->radius + 14.0f);
 
     // Gain-reduction meter.
-    const auto meterNumbers = fonts.font (1, 8.0f, 0.04f);
+    const auto meterNumbers = fonts.font (1, 8.5f, 0.04f);
     for (const auto& p : parts)
         if (p.kind == "led" && p.name.startsWith ("gr"))
             drawLabel (g, p.name.substring (2), meterNumbers, ink, p.centre.x, 34.0f);
