@@ -479,7 +479,8 @@ void PanelArt::drawPrint (juce::Graphics& g) const
     drawLabel (g, "KEST DSP", fonts.font (6, 9.0f, 0.24f), inkDim, 849.0f, 30.0f, juce::Justification::left);
 }
 
-void PanelArt::drawKnob (juce::Graphics& g, const Part& p, float value, const juce::Image& cap) const
+void PanelArt::drawKnob (juce::Graphics& g, const Part& p, float value, const juce::Image& cap,
+                         const juce::Image& skirtSheen) const
 {
     const auto c = p.centre;
     const auto big = p.name == "amount";
@@ -496,6 +497,8 @@ void PanelArt::drawKnob (juce::Graphics& g, const Part& p, float value, const ju
     strokeCircle (g, c, skirt - 1.2f, 0.8f);
     g.setColour (juce::Colours::black.withAlpha (0.75f));
     strokeCircle (g, c, skirt - 0.3f, 0.7f);
+    g.setOpacity (1.0f);
+    g.drawImage (skirtSheen, p.box);
 
     // Index line on the skirt.
     g.setColour (ink);
@@ -525,15 +528,19 @@ float PanelArt::capRadius (const Part& p)
 
 // The cap's brushed-by-turning look, shaded pixel by pixel at the output
 // resolution so that its angular sheen is perfectly smooth.
-juce::Image PanelArt::knobCap (const Part& p, int scale)
+juce::Image PanelArt::knobCap (const Part& p, int scale, bool skirtSheen)
 {
     const auto w = juce::roundToInt (p.box.getWidth()) * scale, h = juce::roundToInt (p.box.getHeight()) * scale;
     auto image = makeImage (w, h, true);
     const auto s = (float) scale;
-    const auto capR = capRadius (p) * s;
+    const auto inner = skirtSheen ? (capRadius (p) + 1.0f) * s : 0.0f;
+    const auto outer = skirtSheen ? (p.radius * 1.1f - 1.6f) * s : capRadius (p) * s;
     const auto cx = (p.centre.x - p.box.getX()) * s, cy = (p.centre.y - p.box.getY()) * s;
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    // Whole steps of the sheen keep the 128 frames of a strip compact.
     constexpr float sheenSteps = 56.0f;
+    auto quantise = [] (float v) { return juce::jlimit (0.0f, 1.0f, std::round (v * sheenSteps) / sheenSteps); };
 
     for (int y = 0; y < h; ++y)
     {
@@ -541,15 +548,25 @@ juce::Image PanelArt::knobCap (const Part& p, int scale)
         {
             const auto dx = (float) x + 0.5f - cx, dy = (float) y + 0.5f - cy;
             const auto dist = std::sqrt (dx * dx + dy * dy);
-            const auto coverage = juce::jlimit (0.0f, 1.0f, capR - dist + 0.5f);
+            auto coverage = juce::jlimit (0.0f, 1.0f, outer - dist + 0.5f);
+            if (skirtSheen)
+                coverage *= juce::jlimit (0.0f, 1.0f, dist - inner + 0.5f);
             if (coverage <= 0.0f)
                 continue;
 
             const auto a = std::atan2 (dx, -dy);
-            auto l = 0.68f + 0.15f * std::cos (2.0f * (a + 0.55f)) + 0.07f * std::cos (a + 0.9f);
-            // Whole steps of the sheen keep the 128 frames of a strip compact.
-            l = juce::jlimit (0.0f, 1.0f, std::round (l * sheenSteps) / sheenSteps);
-            const auto colour = juce::Colour::fromFloatRGBA (l * 0.965f, l * 0.975f, l, 1.0f);
+            const auto sheen = std::cos (2.0f * (a + 0.55f));
+            juce::Colour colour;
+
+            if (skirtSheen)
+            {
+                colour = juce::Colours::white.withAlpha (quantise (0.03f + 0.06f * sheen + 0.03f * std::cos (a + 0.9f)));
+            }
+            else
+            {
+                const auto l = quantise (0.68f + 0.15f * sheen + 0.07f * std::cos (a + 0.9f));
+                colour = juce::Colour::fromFloatRGBA (l * 0.965f, l * 0.975f, l, 1.0f);
+            }
             pixels.setPixelColour (x, y, colour.withMultipliedAlpha (coverage));
         }
     }
@@ -605,7 +622,8 @@ juce::Image PanelArt::strip (const Part& p, int scale) const
 {
     const auto w = juce::roundToInt (p.box.getWidth()), h = juce::roundToInt (p.box.getHeight());
     auto image = makeImage (w * scale, h * p.frames * scale, true);
-    const auto cap = p.kind == "knob" ? knobCap (p, scale) : juce::Image();
+    const auto cap = p.kind == "knob" ? knobCap (p, scale, false) : juce::Image();
+    const auto skirtSheen = p.kind == "knob" ? knobCap (p, scale, true) : juce::Image();
     juce::Graphics g (image);
 
     for (int frame = 0; frame < p.frames; ++frame)
@@ -616,7 +634,7 @@ juce::Image PanelArt::strip (const Part& p, int scale) const
         g.reduceClipRegion (p.box.toNearestInt());
 
         if (p.kind == "knob")
-            drawKnob (g, p, (float) frame / (float) (p.frames - 1), cap);
+            drawKnob (g, p, (float) frame / (float) (p.frames - 1), cap, skirtSheen);
         else if (p.kind == "lamp")
             drawLamp (g, p, frame == 1);
         else

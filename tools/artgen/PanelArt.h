@@ -50,9 +50,10 @@ private:
     void drawPrint (juce::Graphics&) const;
     void drawKnobScale (juce::Graphics&, const Part&) const;
     void drawScrew (juce::Graphics&, juce::Point<float> c, float angle) const;
-    void drawKnob (juce::Graphics&, const Part&, float value, const juce::Image& cap) const;
+    void drawKnob (juce::Graphics&, const Part&, float value, const juce::Image& cap, const juce::Image& skirtSheen) const;
     static float capRadius (const Part&);
-    static juce::Image knobCap (const Part&, int scale);
+    // The knob's still parts, shaded per pixel: the cap, or the sheen on the skirt's top face.
+    static juce::Image knobCap (const Part&, int scale, bool skirtSheen);
     void drawLamp (juce::Graphics&, const Part&, bool lit) const;
     void drawLed (juce::Graphics&, const Part&, bool lit) const;
     void drawLabel (juce::Graphics&, const juce::String& text, juce::Font font, juce::Colour colour,
