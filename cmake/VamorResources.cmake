@@ -100,6 +100,12 @@ endforeach()
 vamor_binary_data(vamor_ui_sources VamorUiData VamorUiData.h
     "${vamor_generated}/ui" ${vamor_ui_inputs})
 
+# juceaide declares its lookup functions twice; that is its code, not ours.
+if(NOT MSVC)
+    set_source_files_properties(${vamor_font_sources} ${vamor_ui_sources} PROPERTIES
+        COMPILE_OPTIONS "-Wno-redundant-decls")
+endif()
+
 file(GLOB vamor_resource_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/*.cpp")
 target_sources(VAMOR PRIVATE ${vamor_resource_sources} ${vamor_font_sources} ${vamor_ui_sources})
 target_include_directories(VAMOR PRIVATE "${vamor_generated}/fonts" "${vamor_generated}/ui")
