@@ -330,6 +330,13 @@ void PanelArt::drawPlate (juce::Graphics& g) const
         g.drawRoundedRectangle (r.translated (0.0f, 0.6f), 4.0f, 0.8f);
         g.setColour (juce::Colours::black.withAlpha (0.7f));
         g.drawRoundedRectangle (r, 4.0f, 0.8f);
+
+        // A smoked-glass cover catching the light across its upper half.
+        juce::ColourGradient glass (juce::Colours::white.withAlpha (0.07f), r.getX(), r.getY(),
+                                    juce::Colours::white.withAlpha (0.0f), r.getX() + r.getHeight() * 0.35f,
+                                    r.getY() + r.getHeight() * 0.55f, false);
+        g.setGradientFill (glass);
+        g.fillRoundedRectangle (r.reduced (1.0f), 3.5f);
     };
     window ({ 286.0f, 24.0f, 370.0f, 44.0f });
     window ({ 694.0f, 30.0f, 78.0f, 232.0f });
