@@ -2,6 +2,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterLayout.h"
 #include "core/presets/FactoryPresets.h"
+#include "resources/PanelImages.h"
 
 #include <cmath>
 
@@ -63,7 +64,9 @@ VamorProcessor::VamorProcessor()
 
 VamorProcessor::~VamorProcessor()
 {
-    --liveProcessors;
+    // The last instance gone: the decoded panel images go too.
+    if (--liveProcessors == 0)
+        filmStripCache().clear();
     platform.reset();
     latencyTimer.stopTimer();
 }
