@@ -5,23 +5,6 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace
-{
-// Hosting needs a message manager. It must shut down before JUCE's own
-// statics are destroyed, so it lives in a test environment, not a static.
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
-[[maybe_unused]] auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
-} // namespace
-
 juce::File HostedPlugin::moduleFile()
 {
     return juce::File (VAMOR_VST3_PATH);
