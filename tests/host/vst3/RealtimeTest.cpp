@@ -188,9 +188,6 @@ struct FrameworkCall
 
 constexpr const char* wrapperProcess = "void juce::JuceVST3Component::processAudio<float>(Steinberg::Vst::ProcessData&)";
 const FrameworkCall knownFrameworkCalls[] = {
-    // Copies each input bus's channel map, std::vector included, every call.
-    { rtprobe::Kind::allocation, wrapperProcess, 2, 0 },
-    { rtprobe::Kind::free, wrapperProcess, 2, 0 },
     // The processor's callback lock, held around processBlock.
     { rtprobe::Kind::lock, wrapperProcess, 1, 0 },
     // Automation from the host notifies the parameter's listeners under their locks.
