@@ -1,4 +1,5 @@
 #include "tests/host/clap/ClapTestHost.h"
+#include "tests/host/clap/X11TestWindow.h"
 
 #include "core/ParameterIds.h"
 #include "core/VamorProcessor.h"
@@ -769,4 +770,68 @@ TEST (ClapParams, HostValuesAreNotEchoedBack)
     unknown.addParamValue (0, parameterIdFor ("output"), std::nan (""));
     params (h).flush (h.plugin(), unknown.get(), out.get());
     EXPECT_DOUBLE_EQ (valueOf (h, "output"), 0.0); // as slamSettings left it
+}
+
+//==============================================================================
+TEST (ClapGui, EmbedsTheEditorInTheHostsX11Window)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    X11TestWindow parent (1200, 800);
+    ASSERT_TRUE (parent.isValid());
+
+    TestHost h;
+    ASSERT_NE (h.createPlugin (module()), nullptr);
+    const auto* gui = h.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui->get_preferred_api (h.plugin(), &api, &floating));
+    EXPECT_STREQ (api, CLAP_WINDOW_API_X11);
+    EXPECT_FALSE (floating);
+
+    gui->destroy (h.plugin()); // nothing to destroy yet
+    ASSERT_TRUE (gui->create (h.plugin(), CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->create (h.plugin(), CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->set_scale (h.plugin(), 2.0));
+
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (h.plugin(), &width, &height));
+    EXPECT_GT (width, 0u);
+    EXPECT_GT (height, 0u);
+    EXPECT_TRUE (gui->set_size (h.plugin(), width, height));
+    if (! gui->can_resize (h.plugin()))
+    {
+        EXPECT_FALSE (gui->set_size (h.plugin(), width + 50, height));
+        uint32_t w = 10, hgt = 10;
+        EXPECT_FALSE (gui->adjust_size (h.plugin(), &w, &hgt));
+    }
+    clap_gui_resize_hints_t hints {};
+    EXPECT_TRUE (gui->get_resize_hints (h.plugin(), &hints));
+
+    clap_window_t wrongApi { CLAP_WINDOW_API_WIN32, {} };
+    wrongApi.ptr = reinterpret_cast<void*> (1);
+    EXPECT_FALSE (gui->set_parent (h.plugin(), &wrongApi));
+
+    clap_window_t window { CLAP_WINDOW_API_X11, {} };
+    window.x11 = parent.getWindow();
+    ASSERT_TRUE (gui->set_parent (h.plugin(), &window));
+    ASSERT_TRUE (gui->show (h.plugin()));
+    h.pumpFor (150);
+    EXPECT_EQ (parent.countChildren(), 1);
+    EXPECT_GE (h.fds.size(), 2u) << "the X connection should be watched too";
+
+    EXPECT_TRUE (gui->hide (h.plugin()));
+    h.pumpFor (30);
+    gui->destroy (h.plugin());
+    h.pumpFor (50);
+    EXPECT_EQ (parent.countChildren(), 0);
+
+    // Again, then destroyed with the plug-in still showing it.
+    ASSERT_TRUE (gui->create (h.plugin(), CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui->set_parent (h.plugin(), &window));
+    ASSERT_TRUE (gui->show (h.plugin()));
+    h.pumpFor (50);
+    h.destroyPlugin();
+    EXPECT_TRUE (h.fds.empty());
+    EXPECT_TRUE (h.timers.empty());
 }
