@@ -219,7 +219,13 @@ const clap_plugin_t* TestHost::createPlugin (const ClapModule& module)
     auto* factory = module.getFactory();
     if (factory == nullptr)
         return nullptr;
-    instance = factory->create_plugin (factory, &host, "com.kestdsp.vamor");
+    return adoptPlugin (factory->create_plugin (factory, &host, "com.kestdsp.vamor"));
+}
+
+const clap_plugin_t* TestHost::adoptPlugin (const clap_plugin_t* created)
+{
+    destroyPlugin();
+    instance = created;
     if (instance != nullptr && ! instance->init (instance))
     {
         instance->destroy (instance);

@@ -84,6 +84,8 @@ public:
 
     // Creates and initialises the plug-in; null on failure.
     const clap_plugin_t* createPlugin (const ClapModule& module);
+    // Takes a plug-in created elsewhere and initialises it; null on failure.
+    const clap_plugin_t* adoptPlugin (const clap_plugin_t* created);
     void destroyPlugin();
     const clap_plugin_t* plugin() const noexcept { return instance; }
 

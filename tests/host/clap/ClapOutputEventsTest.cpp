@@ -1,0 +1,172 @@
+// Changes made inside the plug-in (editor gestures, state loads) as the host
+// sees them. The wrapper is built into this test so the test can reach the
+// processor through the editor it shows.
+#include "formats/clap/ClapParameterIds.h"
+#include "formats/clap/ClapPluginInstance.h"
+#include "tests/host/clap/ClapTestHost.h"
+#include "tests/host/clap/X11TestWindow.h"
+
+#include <gtest/gtest.h>
+
+using namespace vamor::test;
+using vamor::clap::parameterIdFor;
+
+namespace
+{
+struct Fixture
+{
+    Fixture()
+    {
+        if (! window.isValid())
+            return;
+        plugin = host.adoptPlugin ((new vamor::clap::ClapPluginInstance (*host.getHost()))->getClapPlugin());
+        if (plugin == nullptr)
+            return;
+        gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        params = host.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+        clap_window_t w { CLAP_WINDOW_API_X11, {} };
+        w.x11 = window.getWindow();
+        if (! gui->create (plugin, CLAP_WINDOW_API_X11, false) || ! gui->set_parent (plugin, &w))
+            return;
+
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (desktop.getComponent (i)))
+                processor = editor->getAudioProcessor();
+    }
+
+    juce::RangedAudioParameter& parameter (const char* id)
+    {
+        for (auto* p : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == id)
+                return *ranged;
+        throw std::runtime_error ("no parameter");
+    }
+
+    // A knob turn as the editor makes it.
+    void turn (const char* id, float plain)
+    {
+        auto& p = parameter (id);
+        p.beginChangeGesture();
+        p.setValueNotifyingHost (p.convertTo0to1 (plain));
+        p.endChangeGesture();
+    }
+
+    std::vector<RecordedEvent> flush()
+    {
+        OutputEvents out;
+        EventList none;
+        params->flush (plugin, none.get(), out.get());
+        return out.events;
+    }
+
+    X11TestWindow window { 1200, 800 };
+    TestHost host;
+    const clap_plugin_t* plugin = nullptr;
+    const clap_plugin_gui_t* gui = nullptr;
+    const clap_plugin_params_t* params = nullptr;
+    juce::AudioProcessor* processor = nullptr;
+};
+
+void expectGesture (const std::vector<RecordedEvent>& events, size_t at, const char* id, double value)
+{
+    ASSERT_GE (events.size(), at + 3);
+    EXPECT_EQ (events[at].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ (events[at + 1].type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ (events[at + 2].type, CLAP_EVENT_PARAM_GESTURE_END);
+    for (size_t i = at; i < at + 3; ++i)
+        EXPECT_EQ (events[i].paramId, parameterIdFor (id));
+    EXPECT_NEAR (events[at + 1].value, value, 1e-5);
+}
+} // namespace
+
+TEST (ClapOutputEvents, EditorGesturesReachTheHost)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    Fixture f;
+    ASSERT_NE (f.processor, nullptr);
+
+    // Inactive: the host is asked for a flush and gets the gesture there.
+    f.turn ("amount", 3.0f);
+    f.turn ("mode", 2.0f);
+    EXPECT_GE (f.host.flushRequests, 1);
+    auto events = f.flush();
+    ASSERT_EQ (events.size(), 6u);
+    expectGesture (events, 0, "amount", 3.0);
+    expectGesture (events, 3, "mode", 2.0);
+    EXPECT_TRUE (f.flush().empty());
+
+    // Processing: the next block carries it, and no flush is requested.
+    ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 256));
+    const int flushesBefore = f.host.flushRequests;
+    OutputEvents out;
+    juce::AudioBuffer<float> audio (2, 512);
+    audio.clear();
+    ASSERT_TRUE (f.host.process (audio, 256, nullptr, [&] (int block, int, EventList&)
+    {
+        if (block == 0)
+            f.turn ("release", 1.5f);
+    }, &out));
+    EXPECT_EQ (f.host.flushRequests, flushesBefore);
+    ASSERT_EQ (out.events.size(), 3u);
+    expectGesture (out.events, 0, "release", 1.5);
+    f.plugin->deactivate (f.plugin);
+
+    // Changes from another thread queue up safely.
+    std::thread other ([&] { for (int i = 0; i < 50; ++i) f.turn ("mix", (float) i); });
+    other.join();
+    events = f.flush();
+    ASSERT_EQ (events.size(), 150u);
+    expectGesture (events, 147, "mix", 49.0);
+}
+
+TEST (ClapOutputEvents, StateLoadsAreARescanNotEdits)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    Fixture f;
+    ASSERT_NE (f.processor, nullptr);
+
+    f.turn ("amount", 8.0f);
+    f.flush();
+    ChunkedOutput saved (1 << 20);
+    ASSERT_TRUE (f.host.extension<clap_plugin_state_t> (CLAP_EXT_STATE)->save (f.plugin, saved.get()));
+    f.turn ("amount", 1.0f);
+    f.flush();
+
+    f.host.paramRescans.clear();
+    ChunkedInput in (saved.bytes, 11);
+    ASSERT_TRUE (f.host.extension<clap_plugin_state_t> (CLAP_EXT_STATE)->load (f.plugin, in.get()));
+    EXPECT_NEAR (f.parameter ("amount").convertFrom0to1 (f.parameter ("amount").getValue()), 8.0f, 1e-5f);
+    EXPECT_TRUE (f.flush().empty());
+    ASSERT_EQ (f.host.paramRescans.size(), 1u);
+    EXPECT_EQ (f.host.paramRescans[0], (uint32_t) CLAP_PARAM_RESCAN_VALUES);
+}
+
+TEST (ClapOutputEvents, ProcessorNoticesReachTheHostOnItsMainThread)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    Fixture f;
+    ASSERT_NE (f.processor, nullptr);
+
+    f.processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
+    EXPECT_TRUE (f.host.callbackPending);
+    f.host.paramRescans.clear();
+    f.host.pump();
+    ASSERT_EQ (f.host.paramRescans.size(), 1u);
+    EXPECT_NE (f.host.paramRescans[0] & CLAP_PARAM_RESCAN_INFO, 0u);
+
+    // Latency may change only while activating: inactive, the host hears it at once.
+    f.processor->setLatencySamples (64);
+    f.processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withLatencyChanged (true));
+    f.host.pump();
+    EXPECT_EQ (f.host.extension<clap_plugin_latency_t> (CLAP_EXT_LATENCY)->get (f.plugin), 64u);
+    ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 256));
+    f.processor->setLatencySamples (32);
+    f.processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withLatencyChanged (true));
+    f.host.pump();
+    EXPECT_EQ (f.host.restartRequests, 1);
+    f.plugin->deactivate (f.plugin);
+}
