@@ -80,12 +80,23 @@ void expectGesture (const std::vector<RecordedEvent>& events, size_t at, const c
 }
 } // namespace
 
-TEST (ClapOutputEvents, EditorGesturesReachTheHost)
+class ClapOutputEvents : public ::testing::Test
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display";
-    Fixture f;
-    ASSERT_NE (f.processor, nullptr);
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display";
+        fixture = std::make_unique<Fixture>();
+        ASSERT_NE (fixture->processor, nullptr);
+    }
+
+    std::unique_ptr<Fixture> fixture;
+};
+
+TEST_F (ClapOutputEvents, EditorGesturesReachTheHost)
+{
+    Fixture& f = *fixture;
 
     // Inactive: the host is asked for a flush and gets the gesture there.
     f.turn ("amount", 3.0f);
@@ -121,12 +132,9 @@ TEST (ClapOutputEvents, EditorGesturesReachTheHost)
     expectGesture (events, 147, "mix", 49.0);
 }
 
-TEST (ClapOutputEvents, StateLoadsAreARescanNotEdits)
+TEST_F (ClapOutputEvents, StateLoadsAreARescanNotEdits)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display";
-    Fixture f;
-    ASSERT_NE (f.processor, nullptr);
+    Fixture& f = *fixture;
 
     f.turn ("amount", 8.0f);
     f.flush();
@@ -144,12 +152,9 @@ TEST (ClapOutputEvents, StateLoadsAreARescanNotEdits)
     EXPECT_EQ (f.host.paramRescans[0], (uint32_t) CLAP_PARAM_RESCAN_VALUES);
 }
 
-TEST (ClapOutputEvents, ProcessorNoticesReachTheHostOnItsMainThread)
+TEST_F (ClapOutputEvents, ProcessorNoticesReachTheHostOnItsMainThread)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display";
-    Fixture f;
-    ASSERT_NE (f.processor, nullptr);
+    Fixture& f = *fixture;
 
     f.processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
     EXPECT_TRUE (f.host.callbackPending);
