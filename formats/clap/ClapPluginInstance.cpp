@@ -463,8 +463,12 @@ void ClapPluginInstance::audioProcessorChanged (juce::AudioProcessor*, const Cha
     bool wanted = false;
     if (details.parameterInfoChanged)
         wanted = ! rescanInfoPending.exchange (true);
-    if (details.programChanged && loadingThread.load() != std::this_thread::get_id())
+    const bool fromHostLoad = loadingThread.load() == std::this_thread::get_id();
+    if (details.programChanged && ! fromHostLoad)
         wanted = ! rescanValuesPending.exchange (true) || wanted;
+    // State outside the parameters (preset name, MIDI learn, window size) changed.
+    if ((details.programChanged || details.nonParameterStateChanged) && ! fromHostLoad)
+        wanted = ! markDirtyPending.exchange (true) || wanted;
     if (details.latencyChanged)
         wanted = ! latencyCheckPending.exchange (true) || wanted;
     if (wanted && host.request_callback != nullptr)
@@ -483,6 +487,9 @@ void ClapPluginInstance::onMainThread()
         rescan |= CLAP_PARAM_RESCAN_VALUES;
     if (rescan != 0 && hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (&host, rescan);
+
+    if (markDirtyPending.exchange (false) && hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty (&host);
 
     if (latencyCheckPending.exchange (false))
     {
@@ -621,7 +628,6 @@ bool ClapPluginInstance::guiCreate (const char* api, bool isFloating)
     editor.reset (processor->createEditorIfNeeded());
     if (editor == nullptr)
         return false;
-    editor->setOpaque (true);
     editor->addComponentListener (this);
     return true;
 }
@@ -634,12 +640,24 @@ void ClapPluginInstance::guiDestroy()
     editor.reset();
 }
 
+double ClapPluginInstance::guiScale() const
+{
+    // CLAP sizes are physical pixels on X11 and Win32; the editor's are logical.
+    if (editor != nullptr)
+        if (auto* peer = editor->getPeer())
+            return juce::jmax (0.25, peer->getPlatformScaleFactor());
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return juce::jmax (0.25, display->scale);
+    return 1.0;
+}
+
 bool ClapPluginInstance::guiGetSize (uint32_t& width, uint32_t& height) const
 {
     if (editor == nullptr)
         return false;
-    width = (uint32_t) editor->getWidth();
-    height = (uint32_t) editor->getHeight();
+    const double scale = guiScale();
+    width = (uint32_t) juce::roundToInt (editor->getWidth() * scale);
+    height = (uint32_t) juce::roundToInt (editor->getHeight() * scale);
     return true;
 }
 
@@ -652,11 +670,13 @@ bool ClapPluginInstance::guiAdjustSize (uint32_t& width, uint32_t& height) const
 {
     if (! guiCanResize())
         return false;
-    juce::Rectangle<int> bounds (0, 0, (int) juce::jmin (width, 16384u), (int) juce::jmin (height, 16384u));
+    const double scale = guiScale();
+    juce::Rectangle<int> bounds (0, 0, juce::roundToInt (juce::jmin (width, 16384u) / scale),
+                                 juce::roundToInt (juce::jmin (height, 16384u) / scale));
     if (auto* constrainer = editor->getConstrainer())
         constrainer->checkBounds (bounds, editor->getLocalBounds(), {}, false, false, true, true);
-    width = (uint32_t) juce::jmax (1, bounds.getWidth());
-    height = (uint32_t) juce::jmax (1, bounds.getHeight());
+    width = (uint32_t) juce::jmax (1, juce::roundToInt (bounds.getWidth() * scale));
+    height = (uint32_t) juce::jmax (1, juce::roundToInt (bounds.getHeight() * scale));
     return true;
 }
 
@@ -664,12 +684,14 @@ bool ClapPluginInstance::guiSetSize (uint32_t width, uint32_t height)
 {
     if (editor == nullptr)
         return false;
-    if ((int) width == editor->getWidth() && (int) height == editor->getHeight())
+    const double scale = guiScale();
+    const int w = juce::roundToInt (width / scale), h = juce::roundToInt (height / scale);
+    if (w == editor->getWidth() && h == editor->getHeight())
         return true;
     if (! editor->isResizable())
         return false;
     const juce::ScopedValueSetter<bool> fromHost (settingSizeFromHost, true);
-    editor->setSize ((int) width, (int) height);
+    editor->setSize (w, h);
     return true;
 }
 
@@ -699,7 +721,11 @@ bool ClapPluginInstance::guiShow (bool visible)
 void ClapPluginInstance::componentMovedOrResized (juce::Component& c, bool, bool wasResized)
 {
     if (wasResized && ! settingSizeFromHost && hostGui != nullptr && hostGui->request_resize != nullptr)
-        hostGui->request_resize (&host, (uint32_t) c.getWidth(), (uint32_t) c.getHeight());
+    {
+        const double scale = guiScale();
+        hostGui->request_resize (&host, (uint32_t) juce::roundToInt (c.getWidth() * scale),
+                                 (uint32_t) juce::roundToInt (c.getHeight() * scale));
+    }
 }
 
 //==============================================================================

@@ -72,6 +72,7 @@ private:
     // GUI
     bool guiCreate (const char* api, bool isFloating);
     void guiDestroy();
+    double guiScale() const;
     bool guiGetSize (uint32_t& width, uint32_t& height) const;
     bool guiCanResize() const;
     bool guiAdjustSize (uint32_t& width, uint32_t& height) const;
@@ -136,7 +137,8 @@ private:
     std::array<std::atomic<int>, corvane::ids::numParameters> applyingHostValue {};
     std::atomic<bool> processing { false };
     std::atomic<std::thread::id> loadingThread {};
-    std::atomic<bool> rescanInfoPending { false }, rescanValuesPending { false }, latencyCheckPending { false };
+    std::atomic<bool> rescanInfoPending { false }, rescanValuesPending { false }, latencyCheckPending { false },
+                      markDirtyPending { false };
     uint32_t reportedLatency = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ClapPluginInstance)

@@ -31,7 +31,7 @@ struct Fixture
 
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (desktop.getComponent (i)))
+            if ((editor = dynamic_cast<juce::AudioProcessorEditor*> (desktop.getComponent (i))) != nullptr)
                 processor = editor->getAudioProcessor();
     }
 
@@ -65,6 +65,7 @@ struct Fixture
     const clap_plugin_t* plugin = nullptr;
     const clap_plugin_gui_t* gui = nullptr;
     const clap_plugin_params_t* params = nullptr;
+    juce::AudioProcessorEditor* editor = nullptr;
     juce::AudioProcessor* processor = nullptr;
 };
 
@@ -148,6 +149,8 @@ TEST_F (ClapOutputEvents, StateLoadsAreARescanNotEdits)
     ASSERT_TRUE (f.host.extension<clap_plugin_state_t> (CLAP_EXT_STATE)->load (f.plugin, in.get()));
     EXPECT_NEAR (f.parameter ("amount").convertFrom0to1 (f.parameter ("amount").getValue()), 8.0f, 1e-5f);
     EXPECT_TRUE (f.flush().empty());
+    f.host.pump();
+    EXPECT_EQ (f.host.dirtyMarks, 0);
     ASSERT_EQ (f.host.paramRescans.size(), 1u);
     EXPECT_EQ (f.host.paramRescans[0], (uint32_t) CLAP_PARAM_RESCAN_VALUES);
 }
@@ -163,6 +166,11 @@ TEST_F (ClapOutputEvents, ProcessorNoticesReachTheHostOnItsMainThread)
     ASSERT_EQ (f.host.paramRescans.size(), 1u);
     EXPECT_NE (f.host.paramRescans[0] & CLAP_PARAM_RESCAN_INFO, 0u);
 
+    // State outside the parameters marks the project dirty; a host's own load does not.
+    f.processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+    f.host.pump();
+    EXPECT_EQ (f.host.dirtyMarks, 1);
+
     // Latency may change only while activating: inactive, the host hears it at once.
     f.processor->setLatencySamples (64);
     f.processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withLatencyChanged (true));
@@ -174,4 +182,16 @@ TEST_F (ClapOutputEvents, ProcessorNoticesReachTheHostOnItsMainThread)
     f.host.pump();
     EXPECT_EQ (f.host.restartRequests, 1);
     f.plugin->deactivate (f.plugin);
+}
+
+TEST_F (ClapOutputEvents, TheEditorResizingItselfAsksTheHost)
+{
+    Fixture& f = *fixture;
+    f.editor->setSize (500, 400);
+    ASSERT_EQ (f.host.resizeRequests.size(), 1u);
+    EXPECT_EQ (f.host.resizeRequests[0], std::make_pair (500u, 400u)); // a bare X server has scale 1
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE (f.gui->get_size (f.plugin, &w, &h));
+    EXPECT_EQ (w, 500u);
+    EXPECT_EQ (h, 400u);
 }

@@ -173,7 +173,7 @@ const void* TestHost::getExtension (const clap_host_t* h, const char* id)
         [] (const clap_host_t* host, int fd) { return from (host).fds.erase (fd) == 1; }
     };
     static const clap_host_latency_t latency = { [] (const clap_host_t*) {} };
-    static const clap_host_state_t state = { [] (const clap_host_t*) {} };
+    static const clap_host_state_t state = { [] (const clap_host_t* host) { ++from (host).dirtyMarks; } };
     static const clap_host_gui_t gui = {
         [] (const clap_host_t*) {},
         [] (const clap_host_t* host, uint32_t w, uint32_t hgt)

@@ -115,6 +115,7 @@ public:
     int flushRequests = 0;
     int callbackRequests = 0;
     int restartRequests = 0;
+    int dirtyMarks = 0;
     std::vector<uint32_t> paramRescans;
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
     bool callbackPending = false;
