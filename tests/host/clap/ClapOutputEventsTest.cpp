@@ -15,19 +15,18 @@ namespace
 {
 struct Fixture
 {
-    Fixture()
+    // Creates the plug-in and shows its editor in the window.
+    void open()
     {
-        if (! window.isValid())
-            return;
+        ASSERT_TRUE (window.isValid());
         plugin = host.adoptPlugin ((new vamor::clap::ClapPluginInstance (*host.getHost()))->getClapPlugin());
-        if (plugin == nullptr)
-            return;
+        ASSERT_NE (plugin, nullptr);
         gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
         params = host.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
         clap_window_t w { CLAP_WINDOW_API_X11, {} };
         w.x11 = window.getWindow();
-        if (! gui->create (plugin, CLAP_WINDOW_API_X11, false) || ! gui->set_parent (plugin, &w))
-            return;
+        ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE (gui->set_parent (plugin, &w));
 
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
@@ -89,6 +88,7 @@ protected:
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs a display";
         fixture = std::make_unique<Fixture>();
+        ASSERT_NO_FATAL_FAILURE (fixture->open());
         ASSERT_NE (fixture->processor, nullptr);
     }
 

@@ -10,12 +10,24 @@ namespace
 // default handler exits, and a plug-in may hit a missing atom on a bare X
 // server without a window manager.
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+// One connection for the whole process, as a host keeps its own. It also keeps
+// a bare X server from resetting (and refusing connections for a moment)
+// whenever the plug-in closes its connection and no other client is left.
+Display* hostDisplay()
+{
+    static Display* display = []
+    {
+        XSetErrorHandler (ignoreXError);
+        return XOpenDisplay (nullptr);
+    }();
+    return display;
+}
 } // namespace
 
 X11TestWindow::X11TestWindow (int width, int height)
 {
-    XSetErrorHandler (ignoreXError);
-    auto* d = XOpenDisplay (nullptr);
+    auto* d = hostDisplay();
     if (d == nullptr)
         return;
     display = d;
@@ -27,11 +39,11 @@ X11TestWindow::X11TestWindow (int width, int height)
 X11TestWindow::~X11TestWindow()
 {
     auto* d = static_cast<Display*> (display);
-    if (d == nullptr)
-        return;
-    if (window != 0)
+    if (d != nullptr && window != 0)
+    {
         XDestroyWindow (d, window);
-    XCloseDisplay (d);
+        XSync (d, False);
+    }
 }
 
 int X11TestWindow::countChildren() const
