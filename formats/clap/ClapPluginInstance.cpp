@@ -189,6 +189,8 @@ clap_process_status ClapPluginInstance::process (const clap_process_t& p)
     if (! active || (int) p.frames_count > maxBlockSize)
         return CLAP_PROCESS_ERROR;
 
+    // Also covers a host that skips start_processing: nothing here may ask it for a flush.
+    inProcessCall = true;
     const int numSamples = (int) p.frames_count;
     const int configured = mainChannels();
 
@@ -268,6 +270,7 @@ clap_process_status ClapPluginInstance::process (const clap_process_t& p)
     }
 
     pushOutgoingEvents (p.out_events);
+    inProcessCall = false;
     return CLAP_PROCESS_CONTINUE;
 }
 
@@ -433,7 +436,7 @@ void ClapPluginInstance::queueOutgoing (OutgoingParamEvent e)
 
     // While processing, the block in flight delivers it; otherwise ask the
     // host for a flush (never from the audio thread, which is processing then).
-    if (! processing.load() && hostParams != nullptr && hostParams->request_flush != nullptr)
+    if (! processing.load() && ! inProcessCall.load() && hostParams != nullptr && hostParams->request_flush != nullptr)
         hostParams->request_flush (&host);
 }
 

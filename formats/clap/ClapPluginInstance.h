@@ -135,7 +135,7 @@ private:
 
     ClapEventQueue outgoing;
     std::array<std::atomic<int>, corvane::ids::numParameters> applyingHostValue {};
-    std::atomic<bool> processing { false };
+    std::atomic<bool> processing { false }, inProcessCall { false };
     std::atomic<std::thread::id> loadingThread {};
     std::atomic<bool> rescanInfoPending { false }, rescanValuesPending { false }, latencyCheckPending { false },
                       markDirtyPending { false };
