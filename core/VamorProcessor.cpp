@@ -34,6 +34,8 @@ VamorProcessor::VamorProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, &undoManager, "VAMOR", corvane::createParameterLayout())
 {
+    platform = std::make_unique<corvane::Platform> (*this, parameters, undoManager);
+
     namespace ids = corvane::ids;
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (ids::bypass));
     raw.mode = parameters.getRawParameterValue (ids::mode);
@@ -61,6 +63,7 @@ VamorProcessor::VamorProcessor()
 VamorProcessor::~VamorProcessor()
 {
     --liveProcessors;
+    platform.reset();
     latencyTimer.stopTimer();
 }
 
@@ -158,15 +161,18 @@ void VamorProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool forceB
     }
 }
 
-void VamorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VamorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    platform->onAudioBlock (buffer, midi, false);
     processAudio (buffer, false);
+    platform->applyFade (buffer, 0, 40.0);
 }
 
-void VamorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VamorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    platform->onAudioBlock (buffer, midi, true);
     processAudio (buffer, true);
 }
 
@@ -177,8 +183,8 @@ juce::AudioProcessorEditor* VamorProcessor::createEditor()
 }
 
 int VamorProcessor::getNumPrograms() { return 1; }
-int VamorProcessor::getCurrentProgram() { return 0; }
-void VamorProcessor::setCurrentProgram (int) {}
+int VamorProcessor::getCurrentProgram() { return platform->currentProgram(); }
+void VamorProcessor::setCurrentProgram (int index) { platform->setProgram (index); }
 const juce::String VamorProcessor::getProgramName (int) { return "Init"; }
 
 void VamorProcessor::getStateInformation (juce::MemoryBlock& destData)
