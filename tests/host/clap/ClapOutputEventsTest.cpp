@@ -1,6 +1,7 @@
 // Changes made inside the plug-in (editor gestures, state loads) as the host
 // sees them. The wrapper is built into this test so the test can reach the
 // processor through the editor it shows.
+#include "core/VamorProcessor.h"
 #include "formats/clap/ClapParameterIds.h"
 #include "formats/clap/ClapPluginInstance.h"
 #include "tests/host/clap/ClapTestHost.h"
@@ -194,4 +195,37 @@ TEST_F (ClapOutputEvents, TheEditorResizingItselfAsksTheHost)
     ASSERT_TRUE (f.gui->get_size (f.plugin, &w, &h));
     EXPECT_EQ (w, 500u);
     EXPECT_EQ (h, 400u);
+}
+
+TEST_F (ClapOutputEvents, LearnedControllersArriveAsGestures)
+{
+    Fixture& f = *fixture;
+    auto* vamor = dynamic_cast<VamorProcessor*> (f.processor);
+    ASSERT_NE (vamor, nullptr);
+    vamor->platform->midiLearn.armLearn ("amount");
+
+    // The controller comes in on the note port; the plug-in's own timer applies
+    // it on the main thread, and the host is asked for a flush to hear it.
+    ASSERT_TRUE (f.plugin->activate (f.plugin, 48000.0, 1, 256));
+    juce::AudioBuffer<float> audio (2, 512);
+    audio.clear();
+    ASSERT_TRUE (f.host.process (audio, 256, nullptr, [] (int block, int, EventList& e)
+    {
+        if (block == 1)
+            e.addMidi (100, 0xB0, 20, 127);
+    }));
+    f.plugin->deactivate (f.plugin);
+    EXPECT_EQ (vamor->platform->midiLearn.ccForParameter ("amount"), 20);
+
+    std::vector<RecordedEvent> events;
+    const double end = juce::Time::getMillisecondCounterHiRes() + 2000;
+    while (events.size() < 3 && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        f.host.pumpFor (10);
+        if (f.host.flushRequests > 0)
+            for (auto& e : f.flush())
+                events.push_back (e);
+    }
+    ASSERT_EQ (events.size(), 3u);
+    expectGesture (events, 0, "amount", 10.0);
 }
