@@ -1,61 +1,28 @@
 // The audio thread allocates nothing: every heap call made on the thread that
 // runs `process` is counted, with parameter events, MIDI and the sidechain in
 // play. The wrapper is built into this test so the counting sees its calls.
+// Locks are counted too: blocks without parameter events take none; applying a
+// host value takes JUCE's uncontended parameter-listener locks, as JUCE's own
+// plug-in wrappers do.
 #include "formats/clap/ClapParameterIds.h"
 #include "formats/clap/ClapPluginInstance.h"
 #include "tests/host/clap/ClapTestHost.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include "tests/host/switching/AudioThreadProbe.h"
+
 #include <cmath>
 #include <thread>
-
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void __libc_free (void*);
-
-namespace
-{
-thread_local bool onAudioThread = false;
-std::atomic<int> audioThreadAllocations { 0 };
-
-void countIfAudio() noexcept
-{
-    if (onAudioThread)
-        audioThreadAllocations.fetch_add (1, std::memory_order_relaxed);
-}
-} // namespace
-
-extern "C" void* malloc (size_t n)
-{
-    countIfAudio();
-    return __libc_malloc (n);
-}
-
-extern "C" void* calloc (size_t a, size_t b)
-{
-    countIfAudio();
-    return __libc_calloc (a, b);
-}
-
-extern "C" void* realloc (void* p, size_t n)
-{
-    countIfAudio();
-    return __libc_realloc (p, n);
-}
-
-extern "C" void free (void* p)
-{
-    __libc_free (p);
-}
 
 using vamor::clap::parameterIdFor;
 using namespace vamor::test;
 
-TEST (ClapRealtime, ProcessAllocatesNothing)
+TEST (ClapRealtime, ProcessAllocatesNothingAndLocksOnlyToApplyHostValues)
 {
+    if (! probe::available)
+        GTEST_SKIP() << "the probe is not available under ThreadSanitizer";
+
     TestHost host;
     ASSERT_NE (host.adoptPlugin ((new vamor::clap::ClapPluginInstance (*host.getHost()))->getClapPlugin()), nullptr);
     auto* plugin = host.plugin();
@@ -77,26 +44,31 @@ TEST (ClapRealtime, ProcessAllocatesNothing)
     clap_audio_buffer_t outputs[1] { { outPointers, nullptr, 2, 0, 0 } };
 
     // All host-side memory is made up front.
+    // Even blocks carry parameter changes, odd ones only MIDI.
     std::vector<EventList> events ((size_t) numBlocks);
     std::vector<const clap_input_events_t*> lists;
     for (int b = 0; b < numBlocks; ++b)
     {
         auto& e = events[(size_t) b];
         e.addMidi (0, 0xB0, 20, (uint8_t) b);
-        e.addParamValue (17, parameterIdFor ("amount"), 1.0 + (b % 9));
-        e.addParamValue (100, parameterIdFor ("mode"), b % 3);
-        e.addParamValue (100, parameterIdFor ("extsc"), b % 2);
-        e.addParamValue (200, parameterIdFor ("bypass"), (b / 7) % 2);
+        if (b % 2 == 0)
+        {
+            e.addParamValue (17, parameterIdFor ("amount"), 1.0 + (b % 9));
+            e.addParamValue (100, parameterIdFor ("mode"), (b / 2) % 3);
+            e.addParamValue (100, parameterIdFor ("extsc"), (b / 2) % 2);
+            e.addParamValue (200, parameterIdFor ("bypass"), (b / 8) % 2);
+        }
         e.addMidi (201, 0xB0, 21, 3);
         lists.push_back (e.get());
     }
     OutputEvents outEvents;
     outEvents.events.reserve (4096);
 
-    int errors = 0;
+    int errors = 0, allocations = 0, locksWithoutEvents = 0, locksWithEvents = 0;
     std::thread audioThread ([&]
     {
-        ASSERT_TRUE (plugin->start_processing (plugin));
+        if (! plugin->start_processing (plugin))
+            ++errors;
         for (int b = 0; b < numBlocks; ++b)
         {
             clap_process_t p {};
@@ -108,14 +80,20 @@ TEST (ClapRealtime, ProcessAllocatesNothing)
             p.in_events = lists[(size_t) b];
             p.out_events = outEvents.get();
 
-            onAudioThread = true;
-            errors += plugin->process (plugin, &p) == CLAP_PROCESS_ERROR ? 1 : 0;
-            onAudioThread = false;
+            const int allocationsBefore = probe::allocations(), locksBefore = probe::locks();
+            {
+                probe::Watch watch;
+                errors += plugin->process (plugin, &p) == CLAP_PROCESS_ERROR ? 1 : 0;
+            }
+            allocations += probe::allocations() - allocationsBefore;
+            (b % 2 == 0 ? locksWithEvents : locksWithoutEvents) += probe::locks() - locksBefore;
         }
         plugin->stop_processing (plugin);
     });
     audioThread.join();
     EXPECT_EQ (errors, 0);
-    EXPECT_EQ (audioThreadAllocations.load(), 0);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locksWithoutEvents, 0);
+    RecordProperty ("locksWhileApplyingHostValues", locksWithEvents);
     plugin->deactivate (plugin);
 }
