@@ -1,6 +1,8 @@
 #include "core/VamorProcessor.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterLayout.h"
+#include "core/presets/FactoryPresets.h"
+#include "resources/PanelImages.h"
 
 #include <cmath>
 
@@ -34,6 +36,8 @@ VamorProcessor::VamorProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, &undoManager, "VAMOR", corvane::createParameterLayout())
 {
+    platform = std::make_unique<corvane::Platform> (*this, parameters, undoManager);
+
     namespace ids = corvane::ids;
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (ids::bypass));
     raw.mode = parameters.getRawParameterValue (ids::mode);
@@ -60,7 +64,10 @@ VamorProcessor::VamorProcessor()
 
 VamorProcessor::~VamorProcessor()
 {
-    --liveProcessors;
+    // The last instance gone: the decoded panel images go too.
+    if (--liveProcessors == 0)
+        filmStripCache().clear();
+    platform.reset();
     latencyTimer.stopTimer();
 }
 
@@ -158,15 +165,18 @@ void VamorProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool forceB
     }
 }
 
-void VamorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VamorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    platform->onAudioBlock (buffer, midi, false);
     processAudio (buffer, false);
+    platform->applyFade (buffer, 0, 40.0);
 }
 
-void VamorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VamorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    platform->onAudioBlock (buffer, midi, true);
     processAudio (buffer, true);
 }
 
@@ -176,10 +186,18 @@ juce::AudioProcessorEditor* VamorProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-int VamorProcessor::getNumPrograms() { return 1; }
-int VamorProcessor::getCurrentProgram() { return 0; }
-void VamorProcessor::setCurrentProgram (int) {}
-const juce::String VamorProcessor::getProgramName (int) { return "Init"; }
+int VamorProcessor::getNumPrograms() { return (int) corvane::orderedFactoryPresets().size(); }
+int VamorProcessor::getCurrentProgram() { return platform->currentProgram(); }
+void VamorProcessor::setCurrentProgram (int index) { platform->setProgram (index); }
+
+const juce::String VamorProcessor::getProgramName (int index)
+{
+    const auto& presets = corvane::orderedFactoryPresets();
+    if (index < 0 || index >= (int) presets.size())
+        return {};
+    const auto& entry = presets[(size_t) index];
+    return index == 0 ? entry.name : entry.category + " - " + entry.name;
+}
 
 void VamorProcessor::getStateInformation (juce::MemoryBlock& destData)
 {

@@ -2,10 +2,12 @@
 
 #include "core/MeterValues.h"
 #include "core/dsp/DynamicsEngine.h"
+#include "core/platform/Platform.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
 
 class VamorProcessor : public juce::AudioProcessor
 {
@@ -48,6 +50,9 @@ public:
     juce::UndoManager undoManager { 1, 100 };
     juce::AudioProcessorValueTreeState parameters;
     MeterValues meters;
+
+    // Made after the tree and the latency timer; the destructor ends it before those go.
+    std::unique_ptr<corvane::Platform> platform;
 
 private:
     class LatencyTimer : public juce::Timer

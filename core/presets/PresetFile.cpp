@@ -1,0 +1,150 @@
+#include "core/presets/PresetFile.h"
+#include "core/presets/PresetStore.h"
+
+#include <cmath>
+
+namespace corvane
+{
+namespace
+{
+constexpr const char* rootTag = "VAMORPRESET";
+constexpr const char* nameAttribute = "presetName";
+constexpr const char* categoryAttribute = "presetCategory";
+constexpr const char* tagsAttribute = "presetTags";
+constexpr const char* descriptionAttribute = "presetDescription";
+
+// A preset has a few dozen attributes at most; reading them costs time that grows with
+// the square of their count, which a crafted file could make minutes.
+constexpr int maxAttributes = 1024;
+
+// The file's text, or nothing when it cannot be opened or is larger than the limit
+// (checked before reading and again while reading, in case it grows meanwhile).
+std::optional<juce::String> readLimitedText (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || in.getTotalLength() > maxPresetFileBytes)
+        return {};
+
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, maxPresetFileBytes + 1);
+    if ((juce::int64) data.getSize() > maxPresetFileBytes)
+        return {};
+
+    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+}
+
+// The parser descends once per nested element, so a small crafted file could exhaust
+// the stack. A preset is one element; allow a little more (comments, foreign children).
+bool hasFewTags (const juce::String& text)
+{
+    constexpr int maxTags = 256;
+    int tags = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '<' && ++tags > maxTags)
+            return false;
+    return true;
+}
+
+bool isNumberText (const juce::String& v)
+{
+    return v.isNotEmpty() && v.containsOnly ("0123456789.-+eE") && v.containsAnyOf ("0123456789");
+}
+} // namespace
+
+bool isReservedPresetAttribute (const juce::String& name)
+{
+    return name == nameAttribute || name == categoryAttribute || name == tagsAttribute || name == descriptionAttribute;
+}
+
+juce::StringArray parsePresetTags (const juce::String& text)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (text, ",;", "\"");
+
+    juce::StringArray tags;
+    for (auto token : tokens)
+    {
+        token = token.trim();
+        while (token.startsWithChar ('#'))
+            token = token.substring (1);
+        token = token.trim().toLowerCase();
+
+        if (token.isNotEmpty() && ! tags.contains (token))
+            tags.add (token);
+    }
+    return tags;
+}
+
+bool writePresetFile (const juce::File& file, const PresetRecord& record)
+{
+    // An empty path would make the temporary file land in the working folder.
+    if (file.getFullPathName().isEmpty() || file.isDirectory())
+        return false;
+
+    juce::XmlElement xml (rootTag);
+
+    for (const auto& v : record.values)
+    {
+        const auto id = v.name.toString();
+        const auto number = static_cast<double> (v.value);
+        // Nothing the reader would drop again (and no name that breaks the document).
+        if (isSessionParameter (id) || isReservedPresetAttribute (id)
+            || ! juce::XmlElement::isValidXmlName (id) || ! std::isfinite (number))
+            continue;
+        xml.setAttribute (v.name, number);
+    }
+
+    const auto category = record.meta.category.trim();
+    xml.setAttribute (nameAttribute, record.name.trim());
+    xml.setAttribute (categoryAttribute, category.isEmpty() ? juce::String ("User") : category);
+    xml.setAttribute (tagsAttribute, record.meta.tags.joinIntoString (", "));
+    xml.setAttribute (descriptionAttribute, record.meta.description.trim());
+
+    return xml.writeTo (file);
+}
+
+std::optional<PresetRecord> readPresetFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return {};
+
+    const auto text = readLimitedText (file);
+    // Parsed from the text alone, and without a document type, no entity or external
+    // reference can make the parser read anything else.
+    if (! text.has_value() || text->containsIgnoreCase ("<!DOCTYPE") || ! hasFewTags (*text))
+        return {};
+
+    juce::XmlDocument document (*text);
+    const auto root = document.getDocumentElement();
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag) || root->getNumAttributes() > maxAttributes)
+        return {};
+
+    PresetRecord record;
+    record.name = root->hasAttribute (nameAttribute) ? root->getStringAttribute (nameAttribute)
+                                                     : file.getFileNameWithoutExtension();
+
+    record.meta.category = root->getStringAttribute (categoryAttribute, "User").trim();
+    if (record.meta.category.isEmpty())
+        record.meta.category = "User";
+
+    record.meta.tags = parsePresetTags (root->getStringAttribute (tagsAttribute));
+    record.meta.description = root->getStringAttribute (descriptionAttribute).trim();
+
+    for (int i = 0; i < root->getNumAttributes(); ++i)
+    {
+        const auto name = root->getAttributeName (i);
+        if (isReservedPresetAttribute (name))
+            continue;
+
+        const auto v = root->getAttributeValue (i).trim();
+        if (! isNumberText (v))
+            continue;
+
+        const double number = v.getDoubleValue();
+        if (std::isfinite (number))
+            record.values.set (name, number);
+    }
+
+    return record;
+}
+} // namespace corvane

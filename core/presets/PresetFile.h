@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/presets/PresetRecord.h"
+
+#include <optional>
+
+// The ".vamor" preset file: one self-closing "VAMORPRESET" element whose attributes
+// are the values followed by the metadata.
+namespace corvane
+{
+// Larger files are refused unread: no preset comes near this.
+inline constexpr juce::int64 maxPresetFileBytes = 1 << 20;
+
+bool isReservedPresetAttribute (const juce::String& name);
+
+// Tokens split at "," and ";", trimmed, leading "#" removed, lower-cased, no empty or repeated ones.
+juce::StringArray parsePresetTags (const juce::String& text);
+
+// Written through a temporary file that then replaces the target; false when it cannot be written.
+bool writePresetFile (const juce::File& file, const PresetRecord& record);
+
+// No record for a missing, oversized, damaged or foreign file, or one with a DOCTYPE.
+std::optional<PresetRecord> readPresetFile (const juce::File& file);
+} // namespace corvane

@@ -1,0 +1,75 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace juce
+{
+// JUCE's own message-loop step (Linux); JUCE_MODAL_LOOPS_PERMITTED is off, so
+// runDispatchLoopUntil is not available.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace platformtest
+{
+namespace
+{
+struct JuceEnvironment : ::testing::Environment
+{
+    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { juce.reset(); }
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+} // namespace
+
+void pumpMessages (double milliseconds, const std::function<bool()>& done)
+{
+    const double end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        if (done && done())
+            return;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+}
+
+PreparedProcessor::PreparedProcessor (double sampleRate, int blockSize)
+{
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+}
+
+juce::AudioBuffer<float> PreparedProcessor::block (int numSamples, float level)
+{
+    juce::MidiBuffer midi;
+    return block (numSamples, midi, level);
+}
+
+juce::AudioBuffer<float> PreparedProcessor::block (int numSamples, juce::MidiBuffer& midi, float level)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, numSamples);
+    processor.processBlock (buffer, midi);
+    return buffer;
+}
+
+juce::AudioBuffer<float> PreparedProcessor::bypassedBlock (int numSamples, float level)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, numSamples);
+    juce::MidiBuffer midi;
+    processor.processBlockBypassed (buffer, midi);
+    return buffer;
+}
+
+juce::MidiBuffer controller (int cc, int value, int channel)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (channel, cc, value), 0);
+    return midi;
+}
+} // namespace platformtest

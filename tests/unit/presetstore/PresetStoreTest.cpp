@@ -1,0 +1,314 @@
+#include "core/presets/PresetStore.h"
+#include "core/settings/SharedSettings.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace
+{
+class PresetStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+
+    static void reset()
+    {
+        auto folder = userPresetsFolder();
+        if (folder.isDirectory())
+            folder.deleteRecursively();
+        else
+            folder.deleteFile();
+        kest::settings::folder().getChildFile ("victim.vamor").deleteFile();
+        for (const char* key : { "favourites", "recentPresets", "hiddenPresets", "showHiddenPresets" })
+            kest::settings::file().removeValue (key);
+    }
+
+    static PresetRecord record (const juce::String& name, double amount = 2.0)
+    {
+        PresetRecord r;
+        r.name = name;
+        r.values.set ("amount", amount);
+        return r;
+    }
+
+    static void save (const juce::String& name, double amount = 2.0)
+    {
+        juce::String saved;
+        ASSERT_EQ (writeUserPreset (record (name, amount), false, saved), saveResult::saved) << name;
+    }
+
+    static juce::StringArray listedNames()
+    {
+        juce::StringArray names;
+        for (const auto& f : listUserPresets())
+            names.add (f.getFileNameWithoutExtension());
+        return names;
+    }
+
+    static double storedAmount (const juce::File& f)
+    {
+        const auto r = readPresetFile (f);
+        return r ? (double) r->values["amount"] : -1.0;
+    }
+};
+} // namespace
+
+TEST_F (PresetStoreTest, FolderAndKeys)
+{
+    EXPECT_EQ (userPresetsFolder(), kest::settings::folder().getChildFile ("Presets"));
+    EXPECT_EQ (userPresetFile ("Kick"), userPresetsFolder().getChildFile ("Kick.vamor"));
+    EXPECT_EQ (presetKey (true, "Kick"), "U:Kick");
+    EXPECT_EQ (presetKey (false, "Room Nuke"), "F:Room Nuke");
+
+    EXPECT_TRUE (isUserPresetFile (userPresetsFolder().getChildFile ("X.VAMOR")));
+    EXPECT_FALSE (isUserPresetFile (userPresetsFolder().getChildFile ("X.xml")));
+    EXPECT_FALSE (isUserPresetFile (userPresetsFolder().getChildFile ("Sub/X.vamor")));
+    EXPECT_FALSE (isUserPresetFile (kest::settings::folder().getChildFile ("X.vamor")));
+
+    EXPECT_TRUE (isSessionParameter ("bypass") && isSessionParameter ("delta") && isSessionParameter ("sclisten"));
+    EXPECT_FALSE (isSessionParameter ("Bypass") || isSessionParameter ("amount"));
+    EXPECT_EQ (reservedDeviceNames().size(), 22);
+}
+
+TEST_F (PresetStoreTest, SanitisePresetName)
+{
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "  My Preset.  ", "My Preset" },
+        { "Kick #1: tight", "Kick 1 tight" },
+        { "con", "" },
+        { "Lpt3", "" },
+        { "...", "" },
+        { "a/b", "ab" },
+        { "a\\b", "ab" },
+        { "Name . .", "Name" },
+        { "", "" },
+        { "   ", "" },
+        { "\"*?<>|^@;,", "" },
+        { "COM10", "COM10" },
+        { juce::String::fromUTF8 ("D\xc3\xa9j\xc3\xa0 vu"), juce::String::fromUTF8 ("D\xc3\xa9j\xc3\xa0 vu") },
+        { juce::String::repeatedString ("x", 200), juce::String::repeatedString ("x", 128) },
+    };
+
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ (sanitisePresetName (in), out) << in;
+}
+
+// Names from lists, rename targets and keys never lead out of the presets folder.
+TEST_F (PresetStoreTest, NamesThatWouldLeaveTheFolderAreRefused)
+{
+    for (const char* name : { "", ".", "..", "../victim", "../../etc/passwd", "a/b", "a\\b", "/abs", "CON", "con.txt", "Lpt3.x", "NUL .bass" })
+        EXPECT_EQ (userPresetFile (name), juce::File()) << name;
+
+    for (const char* name : { "..x", "~", "~root", "a..b", " lead" })
+        EXPECT_EQ (userPresetFile (name).getParentDirectory(), userPresetsFolder()) << name;
+    save ("~Bass");
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "~Bass" }));
+
+    // A preset outside the folder that a crafted list entry points at.
+    save ("Inside");
+    auto victim = kest::settings::folder().getChildFile ("victim.vamor");
+    ASSERT_TRUE (writePresetFile (victim, record ("victim")));
+    writeFavourites ({ "U:../victim" });
+
+    EXPECT_FALSE (deleteUserPresetFile ("../victim"));
+    EXPECT_EQ (renameUserPresetFile ("../victim", "Taken"), "");
+    EXPECT_TRUE (victim.existsAsFile());
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:../victim" }));
+
+    // A rename target is cleaned into a plain name inside the folder.
+    EXPECT_EQ (renameUserPresetFile ("Inside", "../Outside"), "..Outside");
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "..Outside", "~Bass" }));
+    EXPECT_TRUE (userPresetsFolder().getChildFile ("..Outside.vamor").existsAsFile());
+    EXPECT_FALSE (kest::settings::folder().getChildFile ("Outside.vamor").exists());
+
+    juce::String saved;
+    EXPECT_EQ (writeUserPreset (record ("NUL.bass"), false, saved), saveResult::unusableName);
+}
+
+TEST_F (PresetStoreTest, WriteUserPresetCodes)
+{
+    juce::String saved = "untouched";
+    EXPECT_EQ (writeUserPreset (record ("NUL"), false, saved), saveResult::unusableName);
+    EXPECT_EQ (writeUserPreset (record (" . "), false, saved), saveResult::unusableName);
+    EXPECT_EQ (saved, "untouched");
+    EXPECT_FALSE (userPresetsFolder().exists()) << "refused names create nothing";
+
+    EXPECT_EQ (writeUserPreset (record ("My Bass.", 1.0), false, saved), saveResult::saved);
+    EXPECT_EQ (saved, "My Bass");
+    const auto file = userPresetFile ("My Bass");
+    EXPECT_EQ (readPresetFile (file)->name, "My Bass");
+
+    EXPECT_EQ (writeUserPreset (record ("My Bass", 2.0), false, saved), saveResult::exists);
+    EXPECT_EQ (storedAmount (file), 1.0);
+    EXPECT_EQ (writeUserPreset (record ("My Bass", 2.0), true, saved), saveResult::saved);
+    EXPECT_EQ (storedAmount (file), 2.0);
+}
+
+TEST_F (PresetStoreTest, AFileWhereTheFolderShouldBeIsAFailure)
+{
+    ASSERT_TRUE (userPresetsFolder().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (userPresetsFolder().replaceWithText ("not a folder"));
+
+    juce::String saved;
+    EXPECT_EQ (writeUserPreset (record ("Bass"), false, saved), saveResult::writeFailed);
+    EXPECT_TRUE (listUserPresets().isEmpty());
+    EXPECT_EQ (userPresetsFolder().loadFileAsString(), "not a folder");
+}
+
+TEST_F (PresetStoreTest, AFolderWhereThePresetShouldBeIsAFailure)
+{
+    ASSERT_TRUE (userPresetFile ("Bass").createDirectory().wasOk());
+    juce::String saved;
+    EXPECT_EQ (writeUserPreset (record ("Bass"), true, saved), saveResult::writeFailed);
+    EXPECT_TRUE (userPresetFile ("Bass").isDirectory());
+}
+
+TEST_F (PresetStoreTest, ListingIsInNaturalOrder)
+{
+    EXPECT_TRUE (listUserPresets().isEmpty());
+
+    for (const char* name : { "Kick 10", "beta", "Kick 2", "kick 1", "Alpha" })
+        save (name);
+    ASSERT_TRUE (userPresetsFolder().getChildFile ("Sub.vamor").createDirectory().wasOk());
+    ASSERT_TRUE (userPresetsFolder().getChildFile ("notes.txt").replaceWithText ("x"));
+    ASSERT_TRUE (userPresetsFolder().getChildFile ("Sub.vamor/Deep.vamor").replaceWithText ("x"));
+
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Alpha", "beta", "kick 1", "Kick 2", "Kick 10" }));
+}
+
+TEST_F (PresetStoreTest, RenameUpdatesFileNameAndLists)
+{
+    save ("Kick");
+    save ("Snare");
+    writeFavourites ({ "F:Room Nuke", "U:Kick", "U:Snare" });
+    rememberRecentPreset (true, "Kick");
+    rememberRecentPreset (false, "Tom Gate");
+
+    EXPECT_EQ (renameUserPresetFile ("Kick", " Big Kick. "), "Big Kick");
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Big Kick", "Snare" }));
+    EXPECT_EQ (readPresetFile (userPresetFile ("Big Kick"))->name, "Big Kick");
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "F:Room Nuke", "U:Big Kick", "U:Snare" }));
+    EXPECT_EQ (readRecentPresets(), juce::StringArray ({ "F:Tom Gate", "U:Big Kick" }));
+
+    // Onto another preset: refused, nothing changes.
+    EXPECT_EQ (renameUserPresetFile ("Big Kick", "Snare"), "");
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Big Kick", "Snare" }));
+    EXPECT_EQ (readPresetFile (userPresetFile ("Snare"))->name, "Snare");
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "F:Room Nuke", "U:Big Kick", "U:Snare" }));
+
+    // To its own name: the favourite stays.
+    EXPECT_EQ (renameUserPresetFile ("Snare", "Snare"), "Snare");
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "F:Room Nuke", "U:Big Kick", "U:Snare" }));
+
+    EXPECT_EQ (renameUserPresetFile ("Missing", "Other"), "");
+    EXPECT_EQ (renameUserPresetFile ("Snare", "con"), "");
+    EXPECT_EQ (renameUserPresetFile ("Snare", ""), "");
+}
+
+TEST_F (PresetStoreTest, CaseOnlyRename)
+{
+    save ("Kick");
+    writeFavourites ({ "U:Kick" });
+
+    EXPECT_EQ (renameUserPresetFile ("Kick", "kick"), "kick");
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "kick" }));
+    EXPECT_EQ (readPresetFile (userPresetFile ("kick"))->name, "kick");
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:kick" }));
+}
+
+// Where letter case makes two files, a case-only rename must not replace the other one.
+TEST_F (PresetStoreTest, CaseOnlyRenameNeverReplacesADistinctFile)
+{
+    if (! juce::File::areFileNamesCaseSensitive())
+        GTEST_SKIP() << "one file per name ignoring case here";
+
+    save ("Kick", 1.0);
+    save ("kick", 2.0);
+
+    EXPECT_EQ (renameUserPresetFile ("Kick", "kick"), "");
+    EXPECT_EQ (storedAmount (userPresetFile ("Kick")), 1.0);
+    EXPECT_EQ (storedAmount (userPresetFile ("kick")), 2.0);
+    EXPECT_EQ (readPresetFile (userPresetFile ("Kick"))->name, "Kick");
+}
+
+TEST_F (PresetStoreTest, DeleteRemovesFileAndListEntries)
+{
+    save ("Kick");
+    save ("Snare");
+    writeFavourites ({ "U:Kick", "U:Snare" });
+    rememberRecentPreset (true, "Snare");
+    rememberRecentPreset (true, "Kick");
+
+    EXPECT_TRUE (deleteUserPresetFile ("Kick"));
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Snare" }));
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:Snare" }));
+    EXPECT_EQ (readRecentPresets(), juce::StringArray ({ "U:Snare" }));
+
+    EXPECT_FALSE (deleteUserPresetFile ("Kick"));
+    EXPECT_FALSE (deleteUserPresetFile (""));
+    ASSERT_TRUE (userPresetFile ("Dir").createDirectory().wasOk());
+    EXPECT_FALSE (deleteUserPresetFile ("Dir"));
+}
+
+TEST_F (PresetStoreTest, ListsAreReadLineByLine)
+{
+    kest::settings::file().setValue ("favourites", "U:A\r\nF:Room Nuke\r\r  \n\nU:B\n");
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:A", "F:Room Nuke", "U:B" }));
+
+    writeFavourites ({ "U:B", "", "U:A", "U:B", "F:Init" });
+    EXPECT_EQ (kest::settings::file().getValue ("favourites"), "U:B\nU:A\nF:Init");
+
+    // Written through to disk at once.
+    juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());
+    EXPECT_EQ (disk.getValue ("favourites"), "U:B\nU:A\nF:Init");
+
+    replaceListEntry ("favourites", "U:A", "U:B");
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:B", "F:Init" })) << "replacing with an entry already listed removes";
+    replaceListEntry ("favourites", "U:Missing", "U:C");
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:B", "F:Init" }));
+}
+
+TEST_F (PresetStoreTest, RecentPresetsKeepTheTenNewest)
+{
+    for (int i = 1; i <= 11; ++i)
+        rememberRecentPreset (true, "P" + juce::String (i));
+
+    auto recent = readRecentPresets();
+    ASSERT_EQ (recent.size(), 10);
+    EXPECT_EQ (recent[0], "U:P11");
+    EXPECT_EQ (recent[9], "U:P2");
+
+    rememberRecentPreset (true, "P5");
+    recent = readRecentPresets();
+    EXPECT_EQ (recent.size(), 10);
+    EXPECT_EQ (recent[0], "U:P5");
+    EXPECT_EQ (recent.indexOf ("U:P5", false, 1), -1);
+
+    rememberRecentPreset (false, "P5");
+    EXPECT_EQ (readRecentPresets()[0], "F:P5");
+    EXPECT_EQ (readRecentPresets()[1], "U:P5");
+}
+
+TEST_F (PresetStoreTest, HiddenFactoryPresets)
+{
+    setPresetHidden ("Init", true);
+    setPresetHidden ("Not A Preset", true);
+    setPresetHidden ("room nuke", true);
+    EXPECT_TRUE (readHiddenPresets().isEmpty());
+
+    setPresetHidden ("Room Nuke", true);
+    setPresetHidden ("Room Nuke", true);
+    setPresetHidden ("Tom Gate", true);
+    EXPECT_EQ (readHiddenPresets(), juce::StringArray ({ "Room Nuke", "Tom Gate" }));
+
+    setPresetHidden ("Room Nuke", false);
+    EXPECT_EQ (readHiddenPresets(), juce::StringArray ({ "Tom Gate" }));
+
+    EXPECT_FALSE (getShowHiddenPresets());
+    setShowHiddenPresets (true);
+    EXPECT_TRUE (getShowHiddenPresets());
+    juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());
+    EXPECT_TRUE (disk.getBoolValue ("showHiddenPresets", false));
+}
