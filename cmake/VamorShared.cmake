@@ -75,3 +75,20 @@ function(vamor_link_shared_code target)
         $<TARGET_PROPERTY:VAMOR,COMPILE_DEFINITIONS>)
     target_link_libraries(${target} PRIVATE VAMOR)
 endfunction()
+
+# JUCE 7.0.5's VST3 client copies each bus's channel map (a std::vector) on
+# every process call, so it allocates on the audio thread. The client includes
+# that header with angle brackets, so a corrected copy placed first on the
+# module's include path takes its place. It is made from the installed header
+# at configure time; a JUCE without that line needs no correction.
+set(vamor_vst3_common "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h")
+file(READ "${vamor_vst3_common}" vamor_vst3_common_text)
+string(FIND "${vamor_vst3_common_text}" "const auto mapping = map[busIndex];" vamor_copy_at)
+if(vamor_copy_at GREATER -1)
+    string(REPLACE "const auto mapping = map[busIndex];" "const auto& mapping = map[busIndex];"
+        vamor_vst3_common_text "${vamor_vst3_common_text}")
+    set(vamor_patched_dir "${CMAKE_BINARY_DIR}/juce_corrected")
+    file(WRITE "${vamor_patched_dir}/juce_audio_processors/format_types/juce_VST3Common.h" "${vamor_vst3_common_text}")
+    target_include_directories(VAMOR_VST3 BEFORE PRIVATE "${vamor_patched_dir}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${vamor_vst3_common}")

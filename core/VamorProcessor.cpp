@@ -1,6 +1,7 @@
 #include "core/VamorProcessor.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterLayout.h"
+#include "resources/PanelImages.h"
 
 #include <cmath>
 
@@ -62,7 +63,9 @@ VamorProcessor::VamorProcessor()
 
 VamorProcessor::~VamorProcessor()
 {
-    --liveProcessors;
+    // The last instance gone: the decoded panel images go too.
+    if (--liveProcessors == 0)
+        filmStripCache().clear();
     platform.reset();
     latencyTimer.stopTimer();
 }

@@ -1,7 +1,5 @@
 #include "tools/render/PluginLoader.h"
 
-#include "core/ParameterIds.h"
-
 #include <cmath>
 
 namespace vamor::tools
@@ -23,14 +21,22 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& module, d
     return instance;
 }
 
+uint32_t vst3ParameterNumber (const juce::String& id)
+{
+    return (uint32_t) id.hashCode() & 0x7fffffffu;
+}
+
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& p, const juce::String& id)
 {
-    // VST3 numbers its parameters, so the hosted side knows no string IDs; the
-    // plug-in's parameters come first, in layout order.
-    const auto& params = p.getParameters();
-    for (int i = 0; i < corvane::ids::numParameters; ++i)
-        if (id == corvane::ids::all[i])
-            return i < params.size() ? params[i] : nullptr;
+    if (id.isEmpty())
+        return nullptr;
+
+    // The hosted side knows VST3 parameter numbers only.
+    const auto number = juce::String (vst3ParameterNumber (id));
+    for (auto* param : p.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+            if (hosted->getParameterID() == number)
+                return param;
     return nullptr;
 }
 
@@ -46,9 +52,13 @@ bool setParameterFromText (juce::AudioProcessor& p, const juce::String& id, cons
     return true;
 }
 
-void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, int blockSize)
+void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, int blockSize,
+                      const juce::AudioBuffer<float>* sidechain)
 {
     const int totalChannels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    const int mainIn = plugin.getMainBusNumInputChannels();
+    const int sidechainFirst = mainIn;
+    const int sidechainChannels = plugin.getBusCount (true) > 1 ? plugin.getChannelCountOfBus (true, 1) : 0;
     juce::AudioBuffer<float> block (totalChannels, blockSize);
     juce::MidiBuffer midi;
 
@@ -57,8 +67,16 @@ void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float
         const int n = juce::jmin (blockSize, audio.getNumSamples() - start);
         block.setSize (totalChannels, n, false, false, true);
         block.clear();
-        for (int ch = 0; ch < juce::jmin (audio.getNumChannels(), totalChannels); ++ch)
+        for (int ch = 0; ch < juce::jmin (audio.getNumChannels(), mainIn); ++ch)
             block.copyFrom (ch, 0, audio, ch, start, n);
+
+        if (sidechain != nullptr && sidechain->getNumChannels() > 0)
+        {
+            const int available = juce::jmin (n, sidechain->getNumSamples() - start);
+            for (int ch = 0; ch < sidechainChannels && available > 0; ++ch)
+                block.copyFrom (sidechainFirst + ch, 0, *sidechain, juce::jmin (ch, sidechain->getNumChannels() - 1),
+                                start, available);
+        }
 
         plugin.processBlock (block, midi);
         midi.clear();

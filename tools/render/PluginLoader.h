@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace vamor::tools
@@ -11,16 +12,22 @@ namespace vamor::tools
 std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& module, double sampleRate, int blockSize,
                                                      juce::String& error);
 
-// Finds a parameter by its ID (the host-side parameter's ID), or null.
+// The number a VST3 host knows one of our parameters by: JUCE's VST3 wrapper
+// derives it from the string ID (its hash, top bit cleared).
+uint32_t vst3ParameterNumber (const juce::String& id);
+
+// Finds a hosted parameter by our string ID, or null.
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& p, const juce::String& id);
 
-// Sets a parameter from a text the way a host's text field does, or from a plain
-// number when the text is numeric and the parameter is continuous. Returns false
-// when the ID is unknown.
+// Sets a parameter from a text the way a host's text field does (the plug-in
+// parses it), inside one change gesture. Returns false when the ID is unknown.
 bool setParameterFromText (juce::AudioProcessor& p, const juce::String& id, const juce::String& text);
 
 // Processes `audio` in place through `plugin` in blocks of `blockSize`.
-void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, int blockSize);
+// `sidechain` (may be null) feeds the plug-in's second input bus when the
+// host has enabled it.
+void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, int blockSize,
+                      const juce::AudioBuffer<float>* sidechain = nullptr);
 
 // The test signal of the README's main command: drum-like hits plus a steady tone.
 juce::AudioBuffer<float> makeDemoSignal (double sampleRate, double seconds);

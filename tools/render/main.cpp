@@ -1,15 +1,16 @@
 // vamor-render: processes a WAV file through the built VAMOR.vst3 like a host.
 //
-//   vamor-render --plugin build/VAMOR_artefacts/Release/VST3/VAMOR.vst3 \
+//   vamor-render --plugin build/VAMOR_artefacts/Release/VST3/VAMOR.vst3
 //                --in in.wav --out out.wav [--set mode=EXPAND --set amount=5] [--block 512]
-//   vamor-render --demo demo.wav      writes the demo test signal
+//   vamor-render --demo demo.wav [--seconds S] [--rate R]   writes the demo test signal
 #include "tools/render/PluginLoader.h"
-#include "core/ParameterIds.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -34,8 +35,8 @@ Levels measure (const juce::AudioBuffer<float>& b)
 
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    juce::TemporaryFile temp (file);
+    std::unique_ptr<juce::OutputStream> stream (temp.getFile().createOutputStream().release());
     if (stream == nullptr)
         return false;
     juce::WavAudioFormat wav;
@@ -44,11 +45,16 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     if (writer == nullptr)
         return false;
     stream.release(); // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        return false;
+    writer.reset();
+    return temp.overwriteTargetFileWithTemporary();
 }
 
-int usage()
+int usage (const juce::String& problem = {})
 {
+    if (problem.isNotEmpty())
+        std::cerr << "vamor-render: " << problem << "\n";
     std::cerr << "usage: vamor-render --plugin VAMOR.vst3 --in in.wav --out out.wav [--set id=value ...] [--block N]\n"
                  "       vamor-render --demo out.wav [--seconds S] [--rate R]\n";
     return 2;
@@ -58,6 +64,17 @@ juce::File fileFromArgument (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
+
+// A typed choice must name one of the choices; other kinds parse freely.
+bool isAcceptedText (juce::AudioProcessorParameter& p, const juce::String& text, juce::StringArray& choices)
+{
+    const int steps = p.getNumSteps();
+    if (! p.isDiscrete() || steps <= 2 || steps > 64)
+        return true;
+    for (int i = 0; i < steps; ++i)
+        choices.add (p.getText ((float) i / (float) (steps - 1), 64));
+    return choices.contains (text, true);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -65,33 +82,41 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInit;
 
     juce::String pluginPath, inPath, outPath, demoPath;
-    juce::StringPairArray overrides;
-    juce::StringArray overrideOrder;
+    std::vector<std::pair<juce::String, juce::String>> overrides;
     int blockSize = 512;
     double demoSeconds = 4.0, demoRate = 48000.0;
 
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--plugin" && hasValue) pluginPath = argv[++i];
-        else if (arg == "--in" && hasValue) inPath = argv[++i];
-        else if (arg == "--out" && hasValue) outPath = argv[++i];
-        else if (arg == "--demo" && hasValue) demoPath = argv[++i];
-        else if (arg == "--seconds" && hasValue) demoSeconds = juce::String (argv[++i]).getDoubleValue();
-        else if (arg == "--rate" && hasValue) demoRate = juce::String (argv[++i]).getDoubleValue();
-        else if (arg == "--block" && hasValue) blockSize = juce::jmax (1, juce::String (argv[++i]).getIntValue());
-        else if (arg == "--set" && hasValue)
+        if (i + 1 >= argc)
+            return usage ("missing value after " + arg);
+        const juce::String value (argv[++i]);
+
+        if (arg == "--plugin") pluginPath = value;
+        else if (arg == "--in") inPath = value;
+        else if (arg == "--out") outPath = value;
+        else if (arg == "--demo") demoPath = value;
+        else if (arg == "--seconds") demoSeconds = value.getDoubleValue();
+        else if (arg == "--rate") demoRate = value.getDoubleValue();
+        else if (arg == "--block") blockSize = value.getIntValue();
+        else if (arg == "--set")
         {
-            const juce::String kv (argv[++i]);
-            if (! kv.contains ("="))
-                return usage();
-            overrideOrder.add (kv.upToFirstOccurrenceOf ("=", false, false).trim());
-            overrides.set (overrideOrder[overrideOrder.size() - 1], kv.fromFirstOccurrenceOf ("=", false, false).trim());
+            if (! value.contains ("="))
+                return usage ("--set needs id=value, not " + value);
+            overrides.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                    value.fromFirstOccurrenceOf ("=", false, false).trim());
         }
         else
-            return usage();
+            return usage ("unknown option " + arg);
     }
+
+    if (! (demoSeconds > 0.0 && demoSeconds <= 600.0))
+        return usage ("--seconds must lie in 0..600");
+    if (! (demoRate >= 8000.0 && demoRate <= 384000.0))
+        return usage ("--rate must lie in 8000..384000");
+    if (blockSize < 1 || blockSize > 65536)
+        return usage ("--block must lie in 1..65536");
 
     if (demoPath.isNotEmpty())
     {
@@ -104,26 +129,44 @@ int main (int argc, char** argv)
         const auto l = measure (demo);
         std::cout << "demo signal: " << demoSeconds << " s at " << demoRate << " Hz -> " << demoPath
                   << " (peak " << l.peakDb << " dBFS, RMS " << l.rmsDb << " dBFS)\n";
-        if (pluginPath.isEmpty())
+        if (pluginPath.isEmpty() && inPath.isEmpty() && outPath.isEmpty())
             return 0;
     }
 
     if (pluginPath.isEmpty() || inPath.isEmpty() || outPath.isEmpty())
         return usage();
+    if (fileFromArgument (inPath) == fileFromArgument (outPath))
+        return usage ("--out must not be the input file");
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (fileFromArgument (inPath)));
-    if (reader == nullptr)
+    juce::AudioBuffer<float> audio;
+    double sampleRate = 0.0;
+    int fileChannels = 0;
     {
-        std::cerr << "cannot read " << inPath << "\n";
-        return 1;
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (fileFromArgument (inPath)));
+        if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels < 1)
+        {
+            std::cerr << "cannot read " << inPath << "\n";
+            return 1;
+        }
+        if (reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max())
+        {
+            std::cerr << inPath << " is too long\n";
+            return 1;
+        }
+        sampleRate = reader->sampleRate;
+        fileChannels = (int) reader->numChannels;
+        const int channels = juce::jmin (2, fileChannels);
+        audio.setSize (channels, (int) reader->lengthInSamples);
+        if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, channels > 1))
+        {
+            std::cerr << "cannot read " << inPath << "\n";
+            return 1;
+        }
     }
-
-    const double sampleRate = reader->sampleRate;
-    const int channels = (int) juce::jlimit (1u, 2u, reader->numChannels);
-    juce::AudioBuffer<float> audio (channels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, channels > 1);
+    if (fileChannels > 2)
+        std::cout << "note: " << inPath << " has " << fileChannels << " channels; the first two are processed\n";
 
     juce::String error;
     auto plugin = vamor::tools::loadVst3 (fileFromArgument (pluginPath), sampleRate, blockSize, error);
@@ -133,25 +176,37 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    if (channels == 1)
+    if (audio.getNumChannels() == 1)
     {
         auto layout = plugin->getBusesLayout();
         layout.getMainInputChannelSet() = juce::AudioChannelSet::mono();
         layout.getMainOutputChannelSet() = juce::AudioChannelSet::mono();
-        plugin->setBusesLayout (layout);
+        if (! plugin->setBusesLayout (layout))
+        {
+            std::cerr << "the plug-in refuses a mono layout\n";
+            return 1;
+        }
     }
 
-    std::cout << "plug-in: " << plugin->getName() << " " << plugin->getPluginDescription().version
-              << " (" << plugin->getPluginDescription().manufacturerName << ")\n";
+    const auto description = plugin->getPluginDescription();
+    std::cout << "plug-in: " << plugin->getName() << " " << description.version << " ("
+              << description.manufacturerName << ")\n";
 
-    for (const auto& id : overrideOrder)
+    for (const auto& [id, text] : overrides)
     {
-        if (! vamor::tools::setParameterFromText (*plugin, id, overrides[id]))
+        auto* p = vamor::tools::findParameter (*plugin, id);
+        if (p == nullptr)
         {
             std::cerr << "unknown parameter ID: " << id << "\n";
             return 1;
         }
-        auto* p = vamor::tools::findParameter (*plugin, id);
+        juce::StringArray choices;
+        if (! isAcceptedText (*p, text, choices))
+        {
+            std::cerr << id << ": \"" << text << "\" is not one of " << choices.joinIntoString (", ") << "\n";
+            return 1;
+        }
+        vamor::tools::setParameterFromText (*plugin, id, text);
         std::cout << "  set " << id << " = " << p->getCurrentValueAsText() << "\n";
     }
 
@@ -167,8 +222,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::cout << "processed " << audio.getNumSamples() << " samples x " << channels << " ch at " << sampleRate
-              << " Hz in blocks of " << blockSize << ": " << inPath << " -> " << outPath << "\n"
+    std::cout << "processed " << audio.getNumSamples() << " samples x " << audio.getNumChannels() << " ch at "
+              << sampleRate << " Hz in blocks of " << blockSize << ": " << inPath << " -> " << outPath << "\n"
               << "  input : peak " << before.peakDb << " dBFS, RMS " << before.rmsDb << " dBFS\n"
               << "  output: peak " << after.peakDb << " dBFS, RMS " << after.rmsDb << " dBFS\n";
     return 0;

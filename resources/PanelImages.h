@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <memory>
+
+// The parsed "ui_layout.json" (an object), or a void var when the set lacks it.
+const juce::var& layoutResource();
+
+// [x1, y1, x2, y2] as (x1, y1, x2 - x1, y2 - y1).
+juce::Rectangle<float> partBounds (const juce::var& box);
+
+// The square of half-side radius x 1.15 around the part's "centre".
+juce::Rectangle<float> knobBounds (const juce::var& parts, const juce::String& partName);
+
+// name + "_1x." / "_2x." + extension, decoded once and cached (a miss is cached as a null image).
+juce::Image filmStripImage (juce::String name, bool hiRes, juce::String extension);
+
+std::map<juce::String, juce::Image>& filmStripCache();
+
+// A fresh drawable from the embedded SVG of that file name, or null.
+std::unique_ptr<juce::Drawable> loadSvgResource (const char* fileName);

@@ -1,0 +1,185 @@
+#include "kit/Fonts.h"
+#include "resources/FontResources.h"
+
+#include "ResourceBuildPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+struct Face
+{
+    const char* resourceName;
+    const char* fileName;
+};
+
+// The resource set's fixed order.
+const Face faces[] = {
+    { "BarlowBold_ttf", "Barlow-Bold.ttf" },
+    { "BarlowRegular_ttf", "Barlow-Regular.ttf" },
+    { "BarlowSemiBold_ttf", "Barlow-SemiBold.ttf" },
+    { "BarlowCondensedBlack_ttf", "BarlowCondensed-Black.ttf" },
+    { "BarlowCondensedBold_ttf", "BarlowCondensed-Bold.ttf" },
+    { "BarlowCondensedRegular_ttf", "BarlowCondensed-Regular.ttf" },
+    { "BarlowCondensedSemiBold_ttf", "BarlowCondensed-SemiBold.ttf" },
+};
+
+juce::uint16 bigEndian16 (const char* p) { return (juce::uint16) (((juce::uint8) p[0] << 8) | (juce::uint8) p[1]); }
+
+// (ascender - descender) / unitsPerEm from the font file's own tables.
+float lineHeightPerEm (const char* data, int size)
+{
+    const auto tables = bigEndian16 (data + 4);
+    const char* head = nullptr;
+    const char* hhea = nullptr;
+
+    for (int i = 0; i < tables && 12 + 16 * (i + 1) <= size; ++i)
+    {
+        const auto* record = data + 12 + 16 * i;
+        const auto offset = juce::ByteOrder::bigEndianInt (record + 8);
+        if (std::memcmp (record, "head", 4) == 0) head = data + offset;
+        if (std::memcmp (record, "hhea", 4) == 0) hhea = data + offset;
+    }
+
+    if (head == nullptr || hhea == nullptr)
+        return 0.0f;
+
+    const auto unitsPerEm = (float) bigEndian16 (head + 18);
+    const auto ascender = (float) (juce::int16) bigEndian16 (hhea + 4);
+    const auto descender = (float) (juce::int16) bigEndian16 (hhea + 6);
+    return (ascender - descender) / unitsPerEm;
+}
+} // namespace
+
+TEST (FontResources, ListsTheSevenFilesInTheirFixedOrder)
+{
+    const auto names = fontResourceNames();
+    const auto files = fontResourceFilenames();
+    ASSERT_EQ (names.size(), 7);
+    ASSERT_EQ (files.size(), 7);
+
+    for (int i = 0; i < 7; ++i)
+    {
+        EXPECT_STREQ (names[i], faces[i].resourceName);
+        EXPECT_STREQ (files[i], faces[i].fileName);
+        EXPECT_STREQ (getFontResourceFilename (faces[i].resourceName), faces[i].fileName);
+    }
+}
+
+TEST (FontResources, EmbedsEachFetchedFileByteForByte)
+{
+    for (const auto& face : faces)
+    {
+        int size = -1;
+        const auto* data = getFontResource (face.resourceName, size);
+        ASSERT_NE (data, nullptr) << face.resourceName;
+
+        juce::MemoryBlock onDisk;
+        ASSERT_TRUE (juce::File (VAMOR_FONT_FOLDER).getChildFile (face.fileName).loadFileAsData (onDisk));
+        ASSERT_EQ ((size_t) size, onDisk.getSize()) << face.fileName;
+        EXPECT_EQ (std::memcmp (data, onDisk.getData(), onDisk.getSize()), 0) << face.fileName;
+    }
+
+    int size = 0;
+    const auto* bold = getFontResource ("BarlowCondensedBold_ttf", size);
+    ASSERT_GT (size, 4);
+    EXPECT_EQ (std::memcmp (bold, "\x00\x01\x00\x00", 4), 0);
+}
+
+TEST (FontResources, UnknownNamesGiveNothing)
+{
+    const char* unknown[] = { "barlowcondensedbold_ttf", "", "BarlowCondensed-Bold.ttf", "BarlowBold_tt", nullptr };
+
+    for (const auto* name : unknown)
+    {
+        int size = 123;
+        EXPECT_EQ (getFontResource (name, size), nullptr) << (name != nullptr ? name : "(null)");
+        EXPECT_EQ (size, 0);
+    }
+
+    EXPECT_STREQ (getFontResourceFilename ("BarlowRegular_ttf"), "Barlow-Regular.ttf");
+    EXPECT_EQ (getFontResourceFilename ("Barlow-Regular.ttf"), nullptr);
+    EXPECT_EQ (getFontResourceFilename (""), nullptr);
+    EXPECT_EQ (getFontResourceFilename (nullptr), nullptr);
+}
+
+TEST (FontResources, LookupHashesAreTheThirtyOneMultiplierHashes)
+{
+    // The generator selects entries by this hash alone; these values identify each name.
+    const std::pair<const char*, int> hashes[] = {
+        { "BarlowBold_ttf", 636283597 },           { "BarlowRegular_ttf", -1065227902 },
+        { "BarlowSemiBold_ttf", -308930597 },      { "BarlowCondensedBlack_ttf", -935059296 },
+        { "BarlowCondensedBold_ttf", -931470606 }, { "BarlowCondensedRegular_ttf", 1738654525 },
+        { "BarlowCondensedSemiBold_ttf", 712078720 },
+    };
+
+    for (const auto& [name, expected] : hashes)
+    {
+        juce::uint32 hash = 0;
+        for (const auto* c = name; *c != 0; ++c)
+            hash = 31 * hash + (juce::uint32) *c;
+        EXPECT_EQ ((int) hash, expected) << name;
+    }
+}
+
+TEST (EmbeddedTypeface, LoadsByExactFileName)
+{
+    for (const auto& face : faces)
+        EXPECT_NE (kest::loadEmbeddedTypeface (face.fileName), nullptr) << face.fileName;
+
+    EXPECT_EQ (kest::loadEmbeddedTypeface ("barlow-bold.ttf"), nullptr);
+    EXPECT_EQ (kest::loadEmbeddedTypeface ("BarlowBold_ttf"), nullptr);
+    EXPECT_EQ (kest::loadEmbeddedTypeface (""), nullptr);
+}
+
+TEST (MakeFont, GivesEachIndexItsFamilyAndStyle)
+{
+    const std::tuple<int, const char*, const char*, const char*> cases[] = {
+        { 0, "Barlow Condensed", "Regular", "BarlowCondensedRegular_ttf" },
+        { 1, "Barlow Condensed", "SemiBold", "BarlowCondensedSemiBold_ttf" },
+        { 2, "Barlow Condensed", "Bold", "BarlowCondensedBold_ttf" },
+        { 3, "Barlow Condensed", "Black", "BarlowCondensedBlack_ttf" },
+        { 4, "Barlow", "Regular", "BarlowRegular_ttf" },
+        { 5, "Barlow", "SemiBold", "BarlowSemiBold_ttf" },
+        { 6, "Barlow", "Bold", "BarlowBold_ttf" },
+    };
+
+    for (const auto& [index, family, style, resource] : cases)
+    {
+        const auto font = kest::makeFont (index, 12.0f, 0.0f);
+        EXPECT_EQ (font.getTypefaceName(), family) << index;
+        EXPECT_EQ (font.getTypefaceStyle(), style) << index;
+        EXPECT_EQ (font.getTypefacePtr(), kest::typefaceCache()[(size_t) index]) << index;
+
+        // Point height: the pixel height is the point size times the face's line height per em.
+        int size = 0;
+        const auto* data = getFontResource (resource, size);
+        EXPECT_NEAR (font.getHeight(), 12.0f * lineHeightPerEm (data, size), 1.0e-3f) << index;
+    }
+}
+
+TEST (MakeFont, TrackingAddsAFractionOfThePointSizePerLetter)
+{
+    for (int index = 0; index < 7; ++index)
+    {
+        const auto plain = kest::makeFont (index, 11.5f, 0.0f);
+        const auto tracked = kest::makeFont (index, 11.5f, 0.12f);
+
+        EXPECT_FLOAT_EQ (tracked.getHeight(), plain.getHeight()) << index;
+        EXPECT_EQ (plain.getExtraKerningFactor(), 0.0f);
+
+        juce::Array<int> glyphs;
+        juce::Array<float> plainX, trackedX;
+        plain.getGlyphPositions ("MENU", glyphs, plainX);
+        tracked.getGlyphPositions ("MENU", glyphs, trackedX);
+        ASSERT_EQ (plainX.size(), trackedX.size());
+
+        for (int i = 1; i < plainX.size(); ++i)
+            EXPECT_NEAR (trackedX[i] - plainX[i], (float) i * 11.5f * 0.12f, 1.0e-3f) << index << " letter " << i;
+    }
+
+    // A NaN tracking is not zero: it is passed on rather than dropped.
+    EXPECT_TRUE (std::isnan (kest::makeFont (2, 11.5f, std::nanf ("")).getExtraKerningFactor()));
+}
