@@ -1,5 +1,7 @@
 #include "formats/clap/ClapStateIo.h"
 
+#include "core/platform/StateBlock.h"
+
 namespace vamor::clap
 {
 bool writeWholeStream (const clap_ostream_t& stream, const void* data, size_t size)
@@ -45,8 +47,8 @@ bool isCompleteStateBlock (const void* data, size_t size, const juce::String& ro
     if (length == 0 || (length & 0x80000000u) != 0 || (size_t) length > size - headerSize)
         return false;
 
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + headerSize), (int) length);
-    const auto xml = juce::parseXML (text);
+    // The state reader's own guarded parse: the text comes from a host project.
+    const auto xml = corvane::readStateBlock (data, (int) size);
     return xml != nullptr && xml->getTagName().equalsIgnoreCase (rootTag);
 }
 } // namespace vamor::clap
