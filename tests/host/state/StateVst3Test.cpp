@@ -1,15 +1,14 @@
-// The plug-in state as a VST3 host keeps it. The module's own block ("VC2!", the
-// length, the XML, a zero) sits inside the host's component state; the CLAP module
-// stores the same block, so `pluginBlock` is what a cross-module test compares.
-//
-// Not covered here yet: restoring a block saved by the CLAP module in the VST3
-// module and the reverse. That test needs the built CLAP module and a CLAP host
-// harness and is to be added where both exist.
+// The plug-in state as a VST3 host keeps it (the CLAP module's side: StateCrossModuleTest).
 
+#include "Vst3StateBlock.h"
 #include "tests/unit/platform/TestSupport.h"
 #include "tools/render/PluginLoader.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+using statehost::pluginBlock;
 
 namespace
 {
@@ -19,27 +18,6 @@ std::unique_ptr<juce::AudioPluginInstance> load()
     auto plugin = vamor::tools::loadVst3 (juce::File (VAMOR_VST3_PATH), 48000.0, 512, error);
     EXPECT_NE (plugin, nullptr) << error;
     return plugin;
-}
-
-// The module's own state block inside a host state, or an empty block.
-juce::MemoryBlock pluginBlock (const juce::MemoryBlock& hostState)
-{
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock data;
-    if (component == nullptr || ! data.fromBase64Encoding (component->getAllSubText()))
-        return {};
-
-    const auto* bytes = static_cast<const unsigned char*> (data.getData());
-    for (size_t i = 0; i + 9 <= data.getSize(); ++i)
-    {
-        if (std::memcmp (bytes + i, "VC2!", 4) != 0)
-            continue;
-        const size_t length = bytes[i + 4] | (bytes[i + 5] << 8) | (bytes[i + 6] << 16) | ((size_t) bytes[i + 7] << 24);
-        if (i + 9 + length <= data.getSize())
-            return { bytes + i, 9 + length };
-    }
-    return {};
 }
 
 juce::Array<float> valuesOf (juce::AudioProcessor& p)
@@ -68,11 +46,13 @@ TEST (StateVst3, AStateRoundTripsThroughTheModule)
     ASSERT_NE (b, nullptr);
 
     a->setCurrentProgram (4);
-    platformtest::pumpMessages (500, [&] { return a->getCurrentProgram() == 4; });
+    // The host reports the new program at once; the module loads it on its message thread.
+    platformtest::pumpMessages (300);
     ASSERT_EQ (a->getCurrentProgram(), 4);
     set (*a, "mix", 0.25f);
     set (*a, "delta", 1.0f);
     platformtest::pumpMessages (100);
+    EXPECT_FLOAT_EQ (vamor::tools::findParameter (*a, "mix")->getValue(), 0.25f);
 
     juce::MemoryBlock saved;
     a->getStateInformation (saved);
@@ -102,22 +82,14 @@ TEST (StateVst3, ADamagedBlockChangesNothing)
     a->getStateInformation (saved);
     const auto before = valuesOf (*a);
 
-    // The same host state with the module's block made unreadable.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-    ASSERT_NE (xml, nullptr);
-    auto* component = xml->getChildByName ("IComponent");
-    ASSERT_NE (component, nullptr);
-    juce::MemoryBlock data;
-    ASSERT_TRUE (data.fromBase64Encoding (component->getAllSubText()));
-    juce::MemoryBlock damaged (data);
-    auto* bytes = static_cast<char*> (damaged.getData());
-    for (size_t i = 0; i + 4 <= damaged.getSize(); ++i)
-        if (std::memcmp (bytes + i, "<VAMOR", 6) == 0)
-            bytes[i + 1] = 'X';
-    component->deleteAllTextElements();
-    component->addTextElement (damaged.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (*xml, hostState);
+    // The same host state with another root element in the module's block.
+    auto damaged = pluginBlock (saved);
+    auto* text = static_cast<char*> (damaged.getData());
+    auto* root = std::search (text, text + damaged.getSize(), "<VAMOR", "<VAMOR" + 6);
+    ASSERT_NE (root, text + damaged.getSize());
+    root[1] = 'X';
+    const auto hostState = statehost::withPluginBlock (saved, damaged);
+    ASSERT_GT (hostState.getSize(), 0u);
 
     set (*a, "amount", 0.2f);
     platformtest::pumpMessages (100);
