@@ -1,6 +1,8 @@
 #include "core/xml/UntrustedXml.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace corvane
@@ -30,31 +32,42 @@ bool hasNoInnerProcessingInstruction (const juce::String& text)
     return end >= 0 && text.indexOf (end + 2, "<?") < 0;
 }
 
-// Every "&#" must start a complete reference to a Unicode character. The parser steps
+// Every "&" must start one of the five predefined entities or a complete reference to
+// a Unicode character. The parser re-reads an unknown entity's name as markup, steps
 // over the end of the text after an unfinished "&#x" and turns references beyond
 // Unicode into bytes that are not UTF-8.
-bool hasOnlyValidCharacterReferences (const juce::String& text)
+bool hasOnlyKnownReferences (const juce::String& text)
 {
     const auto s = text.toStdString();
-    for (auto at = s.find ("&#"); at != std::string::npos; at = s.find ("&#", at + 2))
+    for (auto at = s.find ('&'); at != std::string::npos; at = s.find ('&', at + 1))
     {
-        auto i = at + 2;
-        const bool hex = i < s.size() && (s[i] == 'x' || s[i] == 'X');
+        const auto rest = std::string_view (s).substr (at + 1);
+        bool named = false;
+        for (const char* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+            named = named || rest.substr (0, std::strlen (name)) == name;
+        if (named)
+            continue;
+
+        if (rest.empty() || rest[0] != '#')
+            return false;
+
+        size_t i = 1;
+        const bool hex = i < rest.size() && (rest[i] == 'x' || rest[i] == 'X');
         if (hex)
             ++i;
 
         const auto digitsStart = i;
         uint32_t code = 0;
-        for (; i < s.size() && i - digitsStart < 10; ++i)
+        for (; i < rest.size() && i - digitsStart < 10; ++i)
         {
-            const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) s[i])
-                                  : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+            const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) rest[i])
+                                  : (rest[i] >= '0' && rest[i] <= '9' ? rest[i] - '0' : -1);
             if (digit < 0)
                 break;
             code = code * (hex ? 16u : 10u) + (uint32_t) digit;
         }
 
-        if (i == digitsStart || i >= s.size() || s[i] != ';' || code == 0 || code > 0x10ffff
+        if (i == digitsStart || i >= rest.size() || rest[i] != ';' || code == 0 || code > 0x10ffff
             || (code >= 0xd800 && code <= 0xdfff))
             return false;
     }
@@ -108,7 +121,7 @@ std::optional<juce::String> untrustedText (const void* data, int size)
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, const XmlLimits& limits)
 {
     if (text.containsIgnoreCase ("<!DOCTYPE") || ! hasAtMostTags (text, limits.maxTags)
-        || ! hasNoInnerProcessingInstruction (text) || ! hasOnlyValidCharacterReferences (text))
+        || ! hasNoInnerProcessingInstruction (text) || ! hasOnlyKnownReferences (text))
         return {};
 
     juce::XmlDocument document (text);

@@ -25,8 +25,8 @@ std::optional<juce::String> untrustedText (const void* data, int size);
 
 // The document element, or nothing for malformed text, a document type (no entity
 // or external reference can make the parser read anything else), a processing
-// instruction after the leading declaration, a character reference that is unfinished
-// or names no Unicode character, too many tags, or an element with too many attributes
-// or one attribute twice.
+// instruction after the leading declaration, an entity other than the five predefined
+// ones, a character reference that is unfinished or names no Unicode character, too
+// many tags, or an element with too many attributes or one attribute twice.
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, const XmlLimits& limits);
 } // namespace corvane

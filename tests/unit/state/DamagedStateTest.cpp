@@ -69,6 +69,7 @@ TEST (DamagedState, RefusedBlocksChangeNothing)
         { "too many attributes", block (manyAttributes) },
         { "text only", block ("\xef\xbb\xbf   ") },
         { "a processing instruction before text", block (R"(<VAMOR presetName="x"><?pi?>text</VAMOR>)") },
+        { "an unknown entity", block (R"(<VAMOR presetName="x">&<a>&#x41;</VAMOR>)") },
         { "an unfinished character reference", block (R"(<VAMOR presetName="x">&#x41)") },
         { "a reference beyond Unicode", block (R"(<VAMOR presetName="&#xFFFFFFFF;"/>)") },
         { "a reference to a surrogate", block (R"(<VAMOR presetName="&#55296;"/>)") },
@@ -102,8 +103,8 @@ TEST (DamagedState, RefusedBlocksChangeNothing)
 
     restore (platform, good);
     EXPECT_EQ (platform.currentName(), "Other") << "the good block itself is accepted";
-    restore (platform, block (R"(<VAMOR presetName="&#x41;&#66;&#x1F600;"/>)"));
-    EXPECT_EQ (platform.currentName(), juce::String (juce::CharPointer_UTF8 ("AB\xf0\x9f\x98\x80"))) << "valid references are read";
+    restore (platform, block (R"(<VAMOR presetName="&#x41;&#66;&#x1F600;&amp;&lt;&gt;&quot;&apos;"/>)"));
+    EXPECT_EQ (platform.currentName(), juce::String (juce::CharPointer_UTF8 ("AB\xf0\x9f\x98\x80&<>\"'"))) << "valid references are read";
 }
 
 // Like the framework's reader, the block is read up to its stated length or its end,
