@@ -1,5 +1,6 @@
 #include "tests/host/clap/ClapTestHost.h"
 #include "tests/host/clap/X11TestWindow.h"
+#include "tests/support/JuceTestEnvironment.h"
 
 #include "core/ParameterIds.h"
 #include "core/VamorProcessor.h"
@@ -20,18 +21,6 @@ using vamor::clap::parameterIdFor;
 
 namespace
 {
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-
 ClapModule& module()
 {
     static ClapModule m (VAMOR_CLAP_PATH);

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "tests/support/JuceTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace platformtest
 {
-namespace
-{
-struct JuceEnvironment : ::testing::Environment
-{
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-} // namespace
-
 void pumpMessages (double milliseconds, const std::function<bool()>& done)
 {
     const double end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
