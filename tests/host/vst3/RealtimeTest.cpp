@@ -1,5 +1,5 @@
 #include "HostedPlugin.h"
-#include "RealtimeProbe.h"
+#include "tests/support/RealtimeProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -36,12 +36,14 @@ thread_local bool insideProbe = false; // the probe's own calls are never record
 constexpr int logSize = 1 << 15;
 Event eventLog[logSize];
 std::atomic<int> eventCount { 0 };
+std::atomic<int> kindCounts[4] {};
 
 __attribute__ ((always_inline)) inline void record (Kind kind, const char* function, const void* object) noexcept
 {
     if (! audioThread || insideProbe)
         return;
     insideProbe = true;
+    kindCounts[(int) kind].fetch_add (1, std::memory_order_relaxed);
     const int index = eventCount.fetch_add (1);
     if (index < logSize)
     {
@@ -78,6 +80,11 @@ ScopedAudioThread::~ScopedAudioThread() { audioThread = false; }
 void clear()
 {
     eventCount = 0;
+}
+
+int count (Kind kind)
+{
+    return kindCounts[(int) kind].load();
 }
 
 bool events (std::vector<Event>& out)

@@ -38,6 +38,10 @@ struct ScopedAudioThread
 // Forgets the recorded events.
 void clear();
 
+// How many calls of a kind flagged threads have made since the program began
+// (not reset by clear()).
+int count (Kind kind);
+
 // The events recorded on flagged threads since the last clear(); false when
 // more happened than the log holds (the excess is counted, not kept).
 bool events (std::vector<Event>& out);
