@@ -1,4 +1,5 @@
 #include "core/presets/PresetStore.h"
+#include "core/ParameterIds.h"
 #include "core/settings/SharedSettings.h"
 
 #include <algorithm>
@@ -56,15 +57,9 @@ void saveSettings()
 }
 } // namespace
 
-const juce::StringArray& sessionParameterIds()
-{
-    static const juce::StringArray ids { "bypass", "delta", "sclisten" };
-    return ids;
-}
-
 bool isSessionParameter (const juce::String& id)
 {
-    return sessionParameterIds().contains (id);
+    return ids::isSessionParameter (id.toRawUTF8());
 }
 
 const juce::StringArray& reservedDeviceNames()

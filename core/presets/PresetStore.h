@@ -10,7 +10,6 @@
 namespace corvane
 {
 // "bypass", "delta" and "sclisten": never stored in, captured for or applied from presets.
-const juce::StringArray& sessionParameterIds();
 bool isSessionParameter (const juce::String& id);
 
 const juce::StringArray& reservedDeviceNames();
