@@ -252,8 +252,6 @@ void DynamicsEngine::prepare (double newSampleRate, int maxBlockSize, const Engi
     setParameters (makeEngineParams (s));
     setSampleRate (newSampleRate);
 
-    crossfadePosition = s.bypass ? 1.0f : 0.0f;
-    gainReductionOut = 0.0f;
 }
 
 void DynamicsEngine::setSampleRate (double sr)
@@ -304,6 +302,12 @@ void DynamicsEngine::reset()
     mixSmoothed = mixTarget;
     makeUp = makeUpTarget;
     amountSmoothed = amountTarget;
+
+    // The bypass crossfade stands at the end the settings ask for, with no ramp.
+    crossfadePosition = settings.bypass ? 1.0f : 0.0f;
+    blockGainReductionMax.store (0.0f, std::memory_order_relaxed);
+    gainReductionOut = 0.0f;
+    clipFlag = false;
 }
 
 void DynamicsEngine::updateHighPass()

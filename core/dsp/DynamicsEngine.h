@@ -21,6 +21,9 @@ public:
     void prepare (double sampleRate, int maxBlockSize, const EngineSettings& settings);
     void setSampleRate (double sampleRate);
     void setParameters (const EngineParams& params);
+    // Forgets the processing history: filter and detector states, envelopes and
+    // gates, smoothing (jumps to the targets) and the bypass crossfade (to the
+    // end the stored settings ask for). Settings and coefficients stay.
     void reset();
 
     // Stores the block's settings; the processor then applies setParameters.
