@@ -11,22 +11,22 @@
 
 // The sound of the plug-in. Signal flow of one block, in place on the main bus:
 //
-//   input ──► dry copy ─────────────────────────────────────────────┐
-//     │  mid/side mode: encoded, the core runs on mid or side alone │
-//     ▼                                                             │
-//   Detector      sidechain (or main) ─► high-pass ─► HF shelf ─►   │
-//                 peak or RMS level in dB ─► stereo link            │
-//   GainComputer  the mode's curve: target reduction in dB          │
-//   Ballistics    attack, release, smart release                    │
-//   VcaStage      make-up − reduction, colour, dry/wet, output gain │
-//     │  (sidechain listen: the detector signal instead)            │
-//     ▼  mid/side decoded                                           ▼
-//   OutputStage   soft clipper and clip flag, delta (dry − processed),
-//                 20 ms bypass crossfade to the dry copy ─► output
+//   input -> dry copy, kept for delta and the bypass crossfade
+//      (mid/side mode: encoded; the core runs on mid or side alone)
+//   Detector      sidechain or main -> high-pass -> [HF shelf]
+//                 -> peak or RMS level in dB -> stereo link
+//   GainComputer  the mode's curve: target reduction in dB
+//   Ballistics    attack, release, smart release: reduction in dB
+//   VcaStage      gain = make-up - reduction, colour, dry/wet mix, output gain
+//                 (sidechain listen: the detector signal instead)
+//      (mid/side decoded)
+//   OutputStage   soft clipper and clip flag, delta (dry - processed),
+//                 20 ms bypass crossfade to the dry copy -> output
 //
 // Blocks are worked through in chunks, each part as a pass over the chunk, so
-// the recursive parts stay short and the rest runs on vectors. The core is
-// built twice (four lanes, and eight with AVX2 and FMA) and picked once.
+// the recursive parts stay short and the rest runs on vectors. The core
+// (Detector to VcaStage) is built twice, with four lanes and with eight for
+// processors with AVX2 and FMA, and the engine picks one when constructed.
 //
 // No virtual functions, no framework types, no allocation at all.
 // Every call comes from the audio thread (prepare from the host's set-up call).

@@ -1,4 +1,5 @@
 #include "core/VamorProcessor.h"
+#include "tests/unit/engine/EngineTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -36,22 +37,13 @@ void copyParameters (VamorProcessor& from, VamorProcessor& to)
         dest[i]->setValueNotifyingHost (source[i]->getValue());
 }
 
-// Hits over a tone on two slightly different channels; `gain` makes it loud.
+// Drum-like hits over a tone, two different channels; `gain` makes it loud.
 juce::AudioBuffer<float> hitsOverTone (int length, float gain, uint32_t seed)
 {
+    const auto signal = enginetest::drumsAndTone ((size_t) length, seed, gain);
     juce::AudioBuffer<float> b (2, length);
-    float envelope = 0.0f;
-    for (int i = 0; i < length; ++i)
-    {
-        if (i % 6007 == 0)
-            envelope = 0.9f;
-        envelope *= 0.9995f;
-        seed = seed * 1664525u + 1013904223u;
-        const float noise = (float) ((double) (seed >> 8) / 8388608.0 - 1.0);
-        const float tone = 0.1f * std::sin (0.0288f * (float) i);
-        b.setSample (0, i, gain * (envelope * noise + tone));
-        b.setSample (1, i, gain * (0.7f * envelope * noise + tone));
-    }
+    b.copyFrom (0, 0, signal.l.data(), length);
+    b.copyFrom (1, 0, signal.r.data(), length);
     return b;
 }
 
