@@ -64,11 +64,16 @@ void VcaStage::smooth (const ControlRun& run, int numSamples) noexcept
                        & settle (current.makeUp, target.makeUp) & settle (current.amount, target.amount);
     if (settled)
     {
+        const Vec outputGain = splat (current.outputGain), mix = splat (current.mix);
+        const Vec makeUp = splat (current.makeUp), amount = splat (current.amount);
         const int padded = paddedTo<Wide> (numSamples); // whole vectors of either build
-        std::fill_n (run.outputGain, padded, current.outputGain);
-        std::fill_n (run.mix, padded, current.mix);
-        std::fill_n (run.makeUp, padded, current.makeUp);
-        std::fill_n (run.amount, padded, current.amount);
+        for (int n = 0; n < padded; n += lanesOf<Vec>)
+        {
+            store (run.outputGain + n, outputGain);
+            store (run.mix + n, mix);
+            store (run.makeUp + n, makeUp);
+            store (run.amount + n, amount);
+        }
         return;
     }
 
