@@ -29,12 +29,6 @@ void SwitchFader::jumpForBypassedBlock() noexcept
     silentSamples = 0;
 }
 
-void SwitchFader::reset() noexcept
-{
-    jumpForBypassedBlock();
-    holdSamples = 0;
-}
-
 void SwitchFader::process (float* const* channels, int numChannels, int numSamples, double sampleRate,
                            int extraHoldSamples, double holdMs) noexcept
 {
