@@ -1,4 +1,5 @@
 #include "kit/MenuDrawing.h"
+#include "kit/FallbackText.h"
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 
@@ -8,13 +9,13 @@ void drawMenuText (juce::Graphics& g, const juce::String& text, juce::Rectangle<
                    juce::Justification justification, juce::Colour colour, float height)
 {
     const auto upper = text.toUpperCase();
-    g.setFont (makeFont (2, height, 0.12f));
+    const auto font = makeFont (2, height, 0.12f);
 
     g.setColour (juce::Colours::black.withAlpha (0.55f * colour.getFloatAlpha()));
-    g.drawText (upper, area.translated (0.0f, -1.0f), justification, true);
+    drawTextWithFallback (g, upper, font, area.translated (0.0f, -1.0f), justification, true);
 
     g.setColour (colour);
-    g.drawText (upper, area, justification, true);
+    drawTextWithFallback (g, upper, font, area, justification, true);
 }
 
 void drawMenuPanel (juce::Graphics& g, juce::Rectangle<float> r)

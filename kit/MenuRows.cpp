@@ -17,6 +17,7 @@ juce::PopupMenu::Item submenuItemWithShortcut (const juce::String& text, const j
                                                const juce::String& shortcut)
 {
     juce::PopupMenu::Item item (text);
+    item.itemID = 0; // a row that only opens its submenu: a click on it must not choose it and close the menu
     item.subMenu = std::make_unique<juce::PopupMenu> (subMenu);
     item.shortcutKeyDescription = shortcut;
     return item;

@@ -4,6 +4,7 @@
 #include "kit/MenuRows.h"
 #include "kit/Palette.h"
 
+#include "ImageCompare.h"
 #include "tests/support/JuceTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@ namespace p = kest::palette;
 
 namespace
 {
+using vamor::test::drawnArea;
+using vamor::test::samePixels;
 const juce::Colour background { 0xff2a1414 };
 constexpr int rowWidth = 260;
 constexpr int rowHeight = 21;
@@ -55,24 +58,6 @@ int closestTo (const juce::Image& image, juce::Rectangle<int> area, juce::Colour
     return best;
 }
 
-juce::Rectangle<int> drawnArea (const juce::Image& image, juce::Rectangle<int> area, juce::Colour unchanged)
-{
-    juce::Rectangle<int> box;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y) != unchanged)
-                box = box.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : box.getUnion ({ x, y, 1, 1 });
-    return box;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST (MenuLook, SetsThePopupColoursOverTheKitLook)
@@ -302,6 +287,7 @@ TEST (MenuRows, BuildItemsWithRightHandTextAndActions)
     const auto submenu = kest::submenuItemWithShortcut ("UI size", sub, "100 %");
     EXPECT_EQ (submenu.text, "UI size");
     EXPECT_EQ (submenu.shortcutKeyDescription, "100 %");
+    EXPECT_EQ (submenu.itemID, 0); // not a choice of its own: a click opens the submenu
     ASSERT_NE (submenu.subMenu, nullptr);
     EXPECT_EQ (submenu.subMenu->getNumItems(), 2);
     EXPECT_TRUE (submenu.isEnabled);

@@ -4,12 +4,14 @@
 #include "kit/TipRow.h"
 #include "kit/TooltipLook.h"
 
+#include "ImageCompare.h"
 #include "tests/support/JuceTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using vamor::test::samePixels;
 juce::Image paintWith (const std::function<void (juce::Graphics&)>& draw)
 {
     juce::Image image (juce::Image::RGB, 240, 21, false, juce::SoftwareImageType());
@@ -17,15 +19,6 @@ juce::Image paintWith (const std::function<void (juce::Graphics&)>& draw)
     g.fillAll (juce::Colour (0xff2a1414));
     draw (g);
     return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 kest::TipRow& rowOf (const juce::PopupMenu::Item& item)
