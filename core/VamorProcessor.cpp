@@ -115,7 +115,7 @@ void VamorProcessor::reset()
 {
     applySettings (readSettings());
     engine.reset();
-    platform->fader.reset();
+    platform->fader().reset();
     clearMeters();
 }
 

@@ -154,7 +154,7 @@ TEST_F (ResetClears, TheSwitchFadersHoldAndOpensTheOutput)
     platform.timerCallback();
     ASSERT_FALSE (platform.isSwitchPending());
     run (used, loud);
-    ASSERT_EQ (used.platform->fader.getGain(), 0.0f) << "holding silence";
+    ASSERT_EQ (used.platform->fader().getGain(), 0.0f) << "holding silence";
 
     used.reset();
     expectSameAsFreshInstance (used);
