@@ -76,6 +76,8 @@ VamorPanel::VamorPanel (VamorProcessor& p, std::function<juce::String (const juc
       bypassValue (p.parameters.getRawParameterValue (ids::bypass))
 {
     setOpaque (true);
+    // A click anywhere on the panel takes the focus, so it closes an open value box.
+    setWantsKeyboardFocus (true);
     setSize (960, 300);
     makeControls (helpText);
     makeLeds();
@@ -368,10 +370,19 @@ void VamorPanel::drawLearnMarks (juce::Graphics& g, const Control& c) const
         if (parameterId != c.getParameterId())
             continue;
 
+        const auto text = "CC " + juce::String (controller);
+        const auto font = kest::makeFont (1, 10.0f, 0.06f);
+        const juce::Rectangle<float> area (b.getX(), b.getBottom() - 2.0f, b.getWidth(), 12.0f);
+
+        // The badge sits on the printed label under the control: a dark plate
+        // behind it keeps both from turning into one unreadable word.
+        const auto plateWidth = font.getStringWidthFloat (text) + 14.0f;
+        g.setColour (kest::palette::slate950.withAlpha ((juce::uint8) 0xe0));
+        g.fillRoundedRectangle (area.withSizeKeepingCentre (plateWidth, area.getHeight()), 2.0f);
+
         g.setColour (kest::palette::gold);
-        g.setFont (kest::makeFont (1, 10.0f, 0.06f));
-        g.drawText ("CC " + juce::String (controller), juce::Rectangle<float> (b.getX(), b.getBottom() - 2.0f, b.getWidth(), 12.0f),
-                    juce::Justification::centred, true);
+        g.setFont (font);
+        g.drawText (text, area, juce::Justification::centred, true);
     }
 }
 

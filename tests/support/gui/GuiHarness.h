@@ -83,8 +83,9 @@ void doubleClick (juce::Component& target, juce::Point<float> at,
 // Press at `from`, `steps` moves along the line, release at `to`.
 void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps = 8,
            juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
+// `reversed`: the system reports natural ("reversed") scrolling.
 void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float deltaX = 0.0f,
-            juce::ModifierKeys keys = {});
+            juce::ModifierKeys keys = {}, bool reversed = false);
 
 // Keys through the peer of the focused component (or of the topmost modal, or
 // the last TestWindow when nothing has focus). Returns whether it was used.
