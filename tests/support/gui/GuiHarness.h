@@ -87,6 +87,13 @@ void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> 
 void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float deltaX = 0.0f,
             juce::ModifierKeys keys = {}, bool reversed = false);
 
+// The real pointer, for code that reads the live pointer position rather than
+// events (tooltip texts do): movePointer puts it on `at` in the target's
+// logical coordinates and sends the move through the peer; parkPointer puts it
+// back in the far corner, away from test windows. Park it before the next test.
+void movePointer (juce::Component& target, juce::Point<float> at);
+void parkPointer();
+
 // Keys through the peer of the focused component (or of the topmost modal, or
 // the last TestWindow when nothing has focus). Returns whether it was used.
 bool pressKey (const juce::KeyPress& key);

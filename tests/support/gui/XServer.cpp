@@ -62,12 +62,24 @@ bool prepareServer()
     for (const auto* name : atomsJuceOnlyLooksUp)
         XInternAtom (harnessDisplay, name, False);
 
-    const auto root = DefaultRootWindow (harnessDisplay);
-    const auto screen = DefaultScreen (harnessDisplay);
-    XWarpPointer (harnessDisplay, None, root, 0, 0, 0, 0,
-                  DisplayWidth (harnessDisplay, screen) - 1, DisplayHeight (harnessDisplay, screen) - 1);
-    XSync (harnessDisplay, False);
+    parkPointer();
     return true;
+}
+
+void warpPointer (int screenX, int screenY)
+{
+    if (harnessDisplay == nullptr)
+        return;
+    XWarpPointer (harnessDisplay, None, DefaultRootWindow (harnessDisplay), 0, 0, 0, 0, screenX, screenY);
+    XSync (harnessDisplay, False);
+}
+
+void parkPointer()
+{
+    if (harnessDisplay == nullptr)
+        return;
+    const auto screen = DefaultScreen (harnessDisplay);
+    warpPointer (DisplayWidth (harnessDisplay, screen) - 1, DisplayHeight (harnessDisplay, screen) - 1);
 }
 
 void installErrorRecorder()

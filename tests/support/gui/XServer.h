@@ -36,6 +36,10 @@ void clearErrors();
 
 bool isViewable (unsigned long window);
 
+// Moves the real pointer to a screen pixel, or back to the far corner.
+void warpPointer (int screenX, int screenY);
+void parkPointer();
+
 struct Capture
 {
     int width = 0, height = 0;
