@@ -215,7 +215,8 @@ void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> 
     juce::ModifierKeys::currentModifiers = {};
 }
 
-void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float deltaX, juce::ModifierKeys keys)
+void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float deltaX, juce::ModifierKeys keys,
+            bool reversed)
 {
     const auto p = toPeer (target, at);
     if (p.peer == nullptr)
@@ -223,12 +224,24 @@ void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float 
     juce::MouseWheelDetails details;
     details.deltaX = deltaX;
     details.deltaY = deltaY;
-    details.isReversed = false;
+    details.isReversed = reversed;
     details.isSmooth = false;
     details.isInertial = false;
     juce::ModifierKeys::currentModifiers = keys.withoutMouseButtons();
     p.peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, p.position, nextEventTime(), details);
     juce::ModifierKeys::currentModifiers = {};
+}
+
+void movePointer (juce::Component& target, juce::Point<float> at)
+{
+    const auto onScreen = juce::Desktop::getInstance().getDisplays().logicalToPhysical (target.localPointToGlobal (at));
+    x11::warpPointer ((int) std::floor (onScreen.x), (int) std::floor (onScreen.y));
+    mouseMove (target, at);
+}
+
+void parkPointer()
+{
+    x11::parkPointer();
 }
 
 bool pressKey (const juce::KeyPress& key)
