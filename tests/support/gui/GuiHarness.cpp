@@ -232,18 +232,6 @@ void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float 
     juce::ModifierKeys::currentModifiers = {};
 }
 
-void movePointer (juce::Component& target, juce::Point<float> at)
-{
-    const auto onScreen = juce::Desktop::getInstance().getDisplays().logicalToPhysical (target.localPointToGlobal (at));
-    x11::warpPointer ((int) std::floor (onScreen.x), (int) std::floor (onScreen.y));
-    mouseMove (target, at);
-}
-
-void parkPointer()
-{
-    x11::parkPointer();
-}
-
 bool pressKey (const juce::KeyPress& key)
 {
     juce::Component* target = juce::Component::getCurrentlyFocusedComponent();

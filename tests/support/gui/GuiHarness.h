@@ -87,17 +87,11 @@ void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> 
 void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float deltaX = 0.0f,
             juce::ModifierKeys keys = {}, bool reversed = false);
 
-// The real pointer, for code that reads the live pointer position rather than
-// events (tooltip texts do): movePointer puts it on `at` in the target's
-// logical coordinates and sends the move through the peer; parkPointer puts it
-// back in the far corner, away from test windows. Park it before the next test.
-void movePointer (juce::Component& target, juce::Point<float> at);
-void parkPointer();
-
 // Hovers with the real pointer: moves the X server's pointer onto the point and
 // sends the move through the peer. Menus and tooltips also follow the real
 // pointer between events (a menu keeps its row highlighted and opens submenus,
-// a tip shows where the pointer is). parkPointer puts it back in the far corner.
+// a tip shows where the pointer is, tooltip texts read it). parkPointer puts it
+// back in the far corner, away from test windows: park it before the next test.
 void hover (juce::Component& target, juce::Point<float> at);
 void parkPointer();
 
