@@ -1,6 +1,7 @@
 #include "core/VamorProcessor.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterLayout.h"
+#include "editor/VamorEditor.h"
 #include "resources/PanelImages.h"
 
 #include <cmath>
@@ -202,8 +203,7 @@ void VamorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juc
 
 juce::AudioProcessorEditor* VamorProcessor::createEditor()
 {
-    // The host's generic view of the parameters until the product window exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VamorEditor (*this);
 }
 
 int VamorProcessor::getNumPrograms() { return platform->numPrograms(); }
@@ -236,9 +236,12 @@ void VamorProcessor::setToggle (const juce::String& parameterId, bool on)
     auto* p = parameters.getParameter (parameterId);
     if (p == nullptr || (p->getValue() >= 0.5f) == on)
         return;
+    // A switch of the plug-in's own is an undo step of its own.
+    platform->beginUndoStep();
     p->beginChangeGesture();
     p->setValueNotifyingHost (on ? 1.0f : 0.0f);
     p->endChangeGesture();
+    platform->beginUndoStep();
 }
 
 void VamorProcessor::setListenMode (const juce::String& parameterId, bool on)
