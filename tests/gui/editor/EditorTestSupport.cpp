@@ -1,6 +1,5 @@
 #include "tests/gui/editor/EditorTestSupport.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace vamor::test::editor
@@ -27,38 +26,17 @@ juce::String GestureLog::of (const juce::String& id) const
     return kinds;
 }
 
-RealTimeAudio::RealTimeAudio (juce::AudioProcessor& processor)
+RealTimeAudio::RealTimeAudio (VamorProcessor& processor)
+    : buffer (processor.getTotalNumInputChannels(), RealTimeLoop::blockFrames)
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 256;
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    thread = std::thread ([this, &processor]
+    processor.prepareToPlay (RealTimeLoop::sampleRate, RealTimeLoop::blockFrames);
+    loop = std::make_unique<RealTimeLoop> ([this, &processor] (const juce::AudioBuffer<float>& input, int)
     {
-        juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), blockSize);
-        juce::MidiBuffer midi;
-        const auto blockTime = std::chrono::duration<double> (blockSize / sampleRate);
-        auto due = std::chrono::steady_clock::now();
-        double phase = 0.0;
-
-        while (! stop.load())
-        {
-            for (int i = 0; i < blockSize; ++i, phase += 441.0 / sampleRate)
-                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                    buffer.setSample (ch, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * phase));
-
-            processor.processBlock (buffer, midi);
-            ++done;
-            due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockTime);
-            std::this_thread::sleep_until (due);
-        }
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), 0, RealTimeLoop::blockFrames);
+        processor.processBlock (buffer, midi);
+        return buffer.getMagnitude (0, RealTimeLoop::blockFrames);
     });
-}
-
-RealTimeAudio::~RealTimeAudio()
-{
-    stop = true;
-    thread.join();
 }
 
 std::unique_ptr<VamorEditor> openEditor (VamorProcessor& processor)

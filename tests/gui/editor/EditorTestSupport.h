@@ -2,11 +2,10 @@
 
 #include "core/VamorProcessor.h"
 #include "editor/VamorEditor.h"
+#include "tests/support/RealTimeLoop.h"
 #include "tests/support/gui/GuiHarness.h"
 
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace vamor::test::editor
@@ -36,20 +35,17 @@ private:
     std::vector<std::pair<juce::String, char>> events;
 };
 
-// A host's audio thread: 256-sample blocks of a 441 Hz tone at 48 kHz, each
-// processed when its time has come.
+// The processor played by a host's real-time audio thread.
 class RealTimeAudio
 {
 public:
-    explicit RealTimeAudio (juce::AudioProcessor& processor);
-    ~RealTimeAudio();
-
-    int blocks() const noexcept { return done.load(); }
+    explicit RealTimeAudio (VamorProcessor& processor);
+    int blocks() const noexcept { return loop->blocks(); }
 
 private:
-    std::atomic<bool> stop { false };
-    std::atomic<int> done { 0 };
-    std::thread thread;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    std::unique_ptr<RealTimeLoop> loop;
 };
 
 std::unique_ptr<VamorEditor> openEditor (VamorProcessor& processor);
