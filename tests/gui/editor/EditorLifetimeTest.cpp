@@ -25,6 +25,31 @@ protected:
     }
 };
 
+TEST_F (EditorLifetime, OpensAndClosesManyTimesOverOneInstance)
+{
+    // In the sanitizer build the leak check at exit covers every cycle.
+    VamorProcessor processor;
+    for (const auto scale : { 1.0f, 2.0f, 0.75f, 1.0f, 2.0f, 1.0f, 0.75f, 2.0f, 1.0f, 1.0f })
+    {
+        processor.platform->setUiScale (scale);
+        auto editor = openEditor (processor);
+        auto window = std::make_unique<gui::TestWindow> (*editor);
+        ASSERT_TRUE (window->isReady());
+        editor->getPanel().showValueEditor ("release");
+        ASSERT_TRUE (dispatchPending());
+        window.reset();
+        editor.reset();
+        EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    }
+
+    // Nothing of the windows is left listening: changes after them touch nothing.
+    processor.platform->midiLearn().armLearn ("mix");
+    processor.platform->setCurrent ({ "Kick Room", corvane::PresetBank::user, 1 });
+    setPlainValue (processor, "amount", 3.0f);
+    processor.undoManager.beginNewTransaction();
+    ASSERT_TRUE (dispatchPending());
+}
+
 TEST_F (EditorLifetime, ClosingSwitchesAListenModeOffInOneGesture)
 {
     VamorProcessor processor;
@@ -116,7 +141,7 @@ TEST_F (EditorLifetime, ClosingWithTheValueBoxOpen)
     window.reset();
     editor.reset();
     // Whatever the box or the panel posted finds them gone.
-    pumpMessages (300, [] { return false; });
+    ASSERT_TRUE (dispatchPending());
     EXPECT_FLOAT_EQ (plainValue (processor, "amount"), 1.5f);
 }
 

@@ -63,6 +63,9 @@ struct Row
 std::vector<Row> rowsOf (const juce::PopupMenu& menu);
 const Row* findRow (const std::vector<Row>& rows, const juce::String& text);
 
+// Runs the message loop until everything posted before this call has run.
+bool dispatchPending();
+
 juce::Point<float> centreOf (const juce::Component& c);
 juce::String percent (float scale);
 std::string scaleName (const ::testing::TestParamInfo<float>& info);

@@ -43,7 +43,7 @@ TEST_P (EditorAtScale, OpensAtTheStoredScaleAndFillsItsWindow)
     gui::TestWindow window (*editor);
     ASSERT_TRUE (window.isReady());
     // The scale check against the display that shows the window keeps it (2560 x 1440).
-    pumpMessages (300, [] { return false; });
+    ASSERT_TRUE (dispatchPending());
     EXPECT_FLOAT_EQ (editor->getUiScale(), scale);
     EXPECT_EQ (editor->getWidth(), expected.x);
 
