@@ -97,6 +97,7 @@ VamorEditor::~VamorEditor()
     // Its rows would act on a window that is gone; the framework deletes it later.
     if (auto* menu = openMenu.getComponent(); menu != nullptr && menu->isCurrentlyModal (false))
     {
+        menu->setLookAndFeel (nullptr);
         menu->exitModalState (0);
         menu->setVisible (false);
     }
@@ -260,6 +261,15 @@ void VamorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
 
     refreshTopBar();
+}
+
+void VamorEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options)
+{
+    menu.setLookAndFeel (&menuLook);
+    menu.showMenuAsync (options, menuTips.whileOpen (tooltipWindow != nullptr));
+    // The menu's window is made and made modal before showMenuAsync returns.
+    if (auto* window = juce::Component::getCurrentlyModalComponent(); window != nullptr && &window->getLookAndFeel() == &menuLook)
+        openMenu = window;
 }
 
 void VamorEditor::setTooltipsEnabled (bool on)

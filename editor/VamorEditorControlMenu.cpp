@@ -119,11 +119,3 @@ void VamorEditor::showControlMenu (const juce::String& parameterId)
                                     .withTargetComponent (&panel)
                                     .withTargetScreenArea (juce::Rectangle<int> (mouse, mouse)));
 }
-
-void VamorEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options)
-{
-    menu.setLookAndFeel (&menuLook);
-    menu.showMenuAsync (options, menuTips.whileOpen (tooltipWindow != nullptr));
-    // The menu's window is made and made modal before showMenuAsync returns.
-    openMenu = juce::Component::getCurrentlyModalComponent();
-}
