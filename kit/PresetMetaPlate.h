@@ -85,6 +85,9 @@ public:
     Box& getDescriptionBox() noexcept { return descriptionBox; }
     Box& getTagBox() noexcept { return tagBox; }
 
+    // The picture paint gives, drawn step by step without the layer it keeps.
+    void paintUncached (juce::Graphics& g);
+
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
@@ -115,12 +118,23 @@ private:
     int hoverTarget = hoverNothing;
     bool closing = false;
     CachedDropShadow cardShadow; // the card's wide shadow, blurred once, not on every keystroke
+    juce::Image staticLayer;     // what stays the same while the plate is open, at staticLayerScale pixels a unit
+    float staticLayerScale = 0.0f;
 
     static void styleBox (Box& box, const juce::Font& font, juce::Colour text);
-    static void drawField (juce::Graphics& g, juce::Rectangle<int> field, bool focused);
+    // A field is its well (fill and inner shadow) under its frame (focus ring
+    // and outline); a key is its shadow under the rest (drawPlateKey).
+    static void drawFieldWell (juce::Graphics& g, juce::Rectangle<int> field);
+    static void drawFieldFrame (juce::Graphics& g, juce::Rectangle<int> field, bool focused);
     static void drawPlateKey (juce::Graphics& g, juce::Rectangle<int> key, const juce::String& text, bool hovered,
                               bool primary);
     static void drawScrew (juce::Graphics& g, juce::Point<float> centre);
+    // paint is the layer of paintBackground and paintCardDetails, kept, then paintLiveParts.
+    void makeStaticLayer (float pixelScale);
+    void paintBackground (juce::Graphics& g);
+    void paintCardFace (juce::Graphics& g);
+    void paintCardDetails (juce::Graphics& g);
+    void paintLiveParts (juce::Graphics& g);
     void paintTagRow (juce::Graphics& g);
 
     juce::StringArray normalise (const juce::String& text) const;

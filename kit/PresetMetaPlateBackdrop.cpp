@@ -1,6 +1,7 @@
 #include "kit/PresetMetaPlateBackdrop.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace kest
@@ -114,6 +115,145 @@ juce::Image blurForPlate (const juce::Image& source)
     }
 
     return result;
+}
+
+void stretchInto (const juce::Image& source, juce::Image& dest, juce::Point<float> span)
+{
+    if (! source.isValid() || ! dest.isValid() || span.x <= 0.0f || span.y <= 0.0f)
+        return;
+
+    const auto image = softwareArgb (source);
+    const auto sw = image.getWidth();
+    const auto sh = image.getHeight();
+    const auto width = dest.getWidth();
+
+    // Per target column or row: the two source pixels either side of its
+    // centre and the weight of the second, in 1/256ths.
+    struct Tap
+    {
+        int first, second, weight;
+    };
+
+    const auto taps = [] (int count, int sourceCount, float spanLength)
+    {
+        std::vector<Tap> result ((size_t) count);
+        const auto step = (float) sourceCount / spanLength;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto at = juce::jlimit (0.0f, (float) (sourceCount - 1), ((float) i + 0.5f) * step - 0.5f);
+            const auto first = juce::jmin ((int) at, sourceCount - 1);
+            result[(size_t) i] = { first, juce::jmin (first + 1, sourceCount - 1), juce::roundToInt ((at - (float) first) * 256.0f) };
+        }
+
+        return result;
+    };
+
+    const auto columns = taps (width, sw, span.x);
+    const auto rows = taps (dest.getHeight(), sh, span.y);
+    const juce::Image::BitmapData in (image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (dest, juce::Image::BitmapData::writeOnly);
+
+    // A source row stretched across, kept at 8 extra bits; rows go down in
+    // order, so the two last made are all that is ever needed.
+    std::vector<int> made[2] { std::vector<int> ((size_t) width * 4), std::vector<int> ((size_t) width * 4) };
+    int madeRow[2] { -1, -1 };
+
+    const auto across = [&] (int sy, int keep) -> const int*
+    {
+        for (int slot = 0; slot < 2; ++slot)
+            if (madeRow[slot] == sy)
+                return made[slot].data();
+
+        const auto slot = madeRow[0] == keep ? 1 : 0;
+        const auto* src = in.getLinePointer (sy);
+        auto* row = made[slot].data();
+
+        for (int x = 0; x < width; ++x)
+        {
+            const auto& t = columns[(size_t) x];
+            const auto* a = src + t.first * in.pixelStride;
+            const auto* b = src + t.second * in.pixelStride;
+
+            for (int c = 0; c < 4; ++c)
+                row[x * 4 + c] = a[c] * (256 - t.weight) + b[c] * t.weight;
+        }
+
+        madeRow[slot] = sy;
+        return row;
+    };
+
+    for (int y = 0; y < dest.getHeight(); ++y)
+    {
+        const auto& t = rows[(size_t) y];
+        const auto* a = across (t.first, t.second);
+        const auto* b = across (t.second, t.first);
+        auto* target = out.getLinePointer (y);
+
+        for (int i = 0; i < width * 4; ++i)
+            target[i] = (juce::uint8) ((a[i] * (256 - t.weight) + b[i] * t.weight + 32768) >> 16);
+    }
+}
+
+juce::Rectangle<int> opaqueArea (const juce::Image& image, juce::Rectangle<int> area)
+{
+    if (! image.isValid() || area.isEmpty())
+        return {};
+
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    const auto clearShare = [&data] (juce::Rectangle<int> r)
+    {
+        int clear = 0;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                clear += data.getPixelColour (x, y).getAlpha() != 0xff ? 1 : 0;
+        return r.isEmpty() ? 0.0f : (float) clear / (float) (r.getWidth() * r.getHeight());
+    };
+
+    // Peel off the edge row or column with the most see-through pixels until
+    // no edge has any.
+    auto core = image.getBounds();
+
+    while (! core.isEmpty())
+    {
+        const juce::Rectangle<int> edges[] = { core.withHeight (1), core.withTop (core.getBottom() - 1), core.withWidth (1),
+                                               core.withLeft (core.getRight() - 1) };
+        int worst = 0;
+        float worstShare = 0.0f;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            if (const auto share = clearShare (edges[i]); share > worstShare)
+            {
+                worst = i;
+                worstShare = share;
+            }
+        }
+
+        if (worstShare == 0.0f)
+            break;
+
+        if (worst == 0)
+            core.removeFromTop (1);
+        else if (worst == 1)
+            core.removeFromBottom (1);
+        else if (worst == 2)
+            core.removeFromLeft (1);
+        else
+            core.removeFromRight (1);
+    }
+
+    core = core.reduced (1);
+
+    if (core.isEmpty() || clearShare (core) > 0.0f)
+        return {};
+
+    const auto toArea = juce::AffineTransform::scale ((float) area.getWidth() / (float) image.getWidth(),
+                                                      (float) area.getHeight() / (float) image.getHeight())
+                            .translated (area.getPosition().toFloat());
+    const auto r = core.toFloat().transformedBy (toArea);
+    return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (r.getX()), (int) std::ceil (r.getY()),
+                                                     (int) std::floor (r.getRight()), (int) std::floor (r.getBottom()));
 }
 
 juce::Image makePlateBackdrop (juce::Component& component)

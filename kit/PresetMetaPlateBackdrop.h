@@ -14,6 +14,17 @@ juce::Image blurForPlateWithKernel (const juce::Image& source);
 // the kernel.
 juce::Image blurForPlate (const juce::Image& source);
 
+// Writes the source, stretched over (0, 0, span.x, span.y) by bilinear
+// interpolation, into every pixel of `dest` (software ARGB; the edges repeat
+// beyond the span). It is the picture a transformed draw of the source over
+// cleared pixels gives, for a tenth of the work.
+void stretchInto (const juce::Image& source, juce::Image& dest, juce::Point<float> span);
+
+// The part of `area` under which `image`, stretched over `area`, is opaque with
+// room to spare for the resampling: a rectangle, or empty. A blurred snapshot
+// of an opaque component is opaque but for a few pixels along its edges.
+juce::Rectangle<int> opaqueArea (const juce::Image& image, juce::Rectangle<int> area);
+
 // The component's whole area at half scale, as a software ARGB image, blurred;
 // null when the component has nothing to draw.
 juce::Image makePlateBackdrop (juce::Component& component);

@@ -110,3 +110,27 @@ TEST (PlateBackdrop, SnapshotIsHalfTheParentAndBlurred)
     juce::Component empty;
     EXPECT_FALSE (kest::makePlateBackdrop (empty).isValid());
 }
+
+TEST (PlateBackdrop, StretchGivesTheFrameworksStretchedDraw)
+{
+    const auto source = kest::blurForPlate (busyImage (480, 170));
+
+    for (const auto scale : { 0.8f, 1.0666667f, 2.1333334f })
+    {
+        const juce::Point<float> span { 900.0f * scale, 319.0f * scale };
+        juce::Image ours (juce::Image::ARGB, (int) std::ceil (span.x), (int) std::ceil (span.y), true, juce::SoftwareImageType());
+        kest::stretchInto (source, ours, span);
+
+        juce::Image theirs (juce::Image::ARGB, ours.getWidth(), ours.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (theirs);
+            g.drawImage (source, { 0.0f, 0.0f, span.x, span.y }, juce::RectanglePlacement::stretchToFit);
+        }
+
+        // Away from the edges, where the framework fades the picture out over
+        // the last half pixel and this repeats the edge.
+        const auto inside = juce::Rectangle<int> ((int) span.x, (int) span.y).reduced (2);
+        EXPECT_LE (largestByteDifference (ours.getClippedImage (inside), theirs.getClippedImage (inside)), 2)
+            << "scale " << scale;
+    }
+}

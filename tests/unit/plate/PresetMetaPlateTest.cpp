@@ -406,3 +406,59 @@ TEST (PresetMetaPlate, LastTagTakesTheRoomTheCountWouldNeed)
     EXPECT_LE (addTag.getRight(), limit);
     EXPECT_GT (addTag.getRight() + 40, limit) << "a count chip would not have fitted";
 }
+
+TEST (PresetMetaPlate, KeptLayerPaintsThePictureOfTheStepByStepPaint)
+{
+    struct Panel : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colour (0xff30405a));
+            for (int i = 0; i < 12; ++i)
+            {
+                g.setColour (juce::Colour::fromHSV ((float) i / 12.0f, 0.6f, 0.9f, 1.0f));
+                g.fillRect (i * 80, 40 + (i % 3) * 90, 50, 120);
+            }
+        }
+    };
+
+    const auto render = [] (Plate& plate, float scale, bool kept)
+    {
+        juce::Image image (juce::Image::RGB, (int) std::ceil ((float) plate.getWidth() * scale),
+                           (int) std::ceil ((float) plate.getHeight() * scale), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        if (kept)
+            plate.paint (g);
+        else
+            plate.paintUncached (g);
+        return image;
+    };
+
+    for (const auto scale : { 0.75f * editorScale, editorScale, 2.0f * editorScale, 1.0f })
+    {
+        Panel parent;
+        parent.setSize (960, 340);
+        juce::Component::SafePointer<Plate> plate = Plate::show (parent, "Save preset", true, { "Kick", "Drums", strings ({ "punchy" }), {} },
+                                                                 {}, nullptr, editorScale);
+        const auto kept = render (*plate, scale, true);
+        const auto stepByStep = render (*plate, scale, false);
+        ASSERT_EQ (kept.getBounds(), stepByStep.getBounds());
+
+        // Whole pixels of the plate: a last, partly covered row or column lies
+        // outside the parent.
+        int largest = 0;
+        for (int y = 0; y < (int) ((float) plate->getHeight() * scale); ++y)
+            for (int x = 0; x < (int) ((float) plate->getWidth() * scale); ++x)
+            {
+                const auto a = kept.getPixelAt (x, y), b = stepByStep.getPixelAt (x, y);
+                const auto d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                           std::abs (a.getBlue() - b.getBlue()));
+                largest = juce::jmax (largest, d);
+
+            }
+
+        EXPECT_LE (largest, 1) << "scale " << scale;
+        delete plate.getComponent();
+    }
+}
