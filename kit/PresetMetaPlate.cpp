@@ -313,7 +313,6 @@ PresetMetaPlate::ChipLayout PresetMetaPlate::chipLayout() const
 
 void PresetMetaPlate::resized()
 {
-    staticLayer = {};
     const auto card = getCardBounds();
     nameBox.setBounds (onCard (card, 35, 82, 248, 28));
     descriptionBox.setBounds (onCard (card, 35, 198, 410, 28));
@@ -354,6 +353,16 @@ void PresetMetaPlate::mouseMove (const juce::MouseEvent& event)
     if (const auto target = targetAt (event.getPosition()); target != hoverTarget)
     {
         hoverTarget = target;
+        repaint();
+    }
+}
+
+void PresetMetaPlate::mouseExit (const juce::MouseEvent&)
+{
+    // Into a text box or out of the window: nothing of the plate's is under the pointer.
+    if (hoverTarget != hoverNothing)
+    {
+        hoverTarget = hoverNothing;
         repaint();
     }
 }

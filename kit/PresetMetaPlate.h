@@ -89,6 +89,7 @@ public:
     void paintUncached (juce::Graphics& g);
 
     void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
@@ -118,8 +119,9 @@ private:
     int hoverTarget = hoverNothing;
     bool closing = false;
     CachedDropShadow cardShadow; // the card's wide shadow, blurred once, not on every keystroke
-    juce::Image staticLayer;     // what stays the same while the plate is open, at staticLayerScale pixels a unit
+    juce::Image staticLayer; // what stays the same while the plate is open, at staticLayerScale pixels a unit
     float staticLayerScale = 0.0f;
+    juce::Rectangle<int> staticLayerArea; // the plate's bounds it was drawn for
 
     static void styleBox (Box& box, const juce::Font& font, juce::Colour text);
     // A field is its well (fill and inner shadow) under its frame (focus ring
@@ -132,6 +134,7 @@ private:
     // paint is the layer of paintBackground and paintCardDetails, kept, then paintLiveParts.
     void makeStaticLayer (float pixelScale);
     void paintBackground (juce::Graphics& g);
+    void paintBackgroundInPixels (juce::Graphics& g, float pixelScale);
     void paintCardFace (juce::Graphics& g);
     void paintCardDetails (juce::Graphics& g);
     void paintLiveParts (juce::Graphics& g);

@@ -50,7 +50,7 @@ void PresetMetaPlate::paint (juce::Graphics& g)
 
     if (pixelScale > 0.0f)
     {
-        if (staticLayer.isNull() || staticLayerScale != pixelScale)
+        if (staticLayer.isNull() || staticLayerScale != pixelScale || staticLayerArea != getLocalBounds())
             makeStaticLayer (pixelScale);
 
         g.setOpacity (1.0f);
@@ -104,77 +104,84 @@ void PresetMetaPlate::makeStaticLayer (float pixelScale)
 {
     const auto size = getLocalBounds().toFloat().getBottomRight() * pixelScale;
     staticLayerScale = pixelScale;
-    staticLayer = juce::Image (juce::Image::ARGB, (int) std::ceil (size.x), (int) std::ceil (size.y), ! backdrop.isValid(),
-                               juce::SoftwareImageType());
+    staticLayerArea = getLocalBounds();
+    staticLayer = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) std::ceil (size.x)), juce::jmax (1, (int) std::ceil (size.y)),
+                               true, juce::SoftwareImageType());
 
-    // paintBackground's picture, with the same steps where they show. The
-    // backdrop goes first, into cleared pixels: stretched straight into the layer.
+    // The backdrop goes first, over nothing: stretched straight into the layer.
     stretchInto (backdrop, staticLayer, size);
 
     {
-        // Inside the card the backdrop is drawn again over the dimming and the
-        // shadow; where it is opaque it hides them wholly, so those pixels get
-        // neither, nor the backdrop twice. Whole pixels, so no seam shows.
-        const auto card = getCardBounds();
-        const auto cardPath = roundedBox (card.toFloat(), cardCorner);
-        const auto interior = card.reduced (2).getIntersection (opaqueArea (backdrop, getLocalBounds()));
-        juce::RectangleList<int> hidden;
-
-        if (! interior.isEmpty())
-        {
-            hidden.add (pixelsInside (interior.reduced (juce::roundToInt (cardCorner), 0), pixelScale));
-            hidden.add (pixelsInside (interior.reduced (0, juce::roundToInt (cardCorner)), pixelScale));
-        }
-
-        juce::Graphics g (staticLayer);
-        const auto excludeHidden = [&]
-        {
-            for (const auto& r : hidden)
-                g.excludeClipRegion (r);
-        };
-
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            excludeHidden();
-            g.fillAll (palette::ember950.withAlpha (0.6f));
-        }
-
-        // The shadow as cardShadow.drawForPath draws it. The renderer makes a
-        // mask over the whole extent of the clip, so it goes in strips.
-        if (const auto& mask = cardShadow.maskFor (cardPath); mask.isValid())
-        {
-            const auto shadow = cardDropShadow();
-            const auto maskArea = (card + shadow.offset).expanded (shadow.radius + 1);
-            const auto toPixels = juce::AffineTransform::translation ((float) maskArea.getX(), (float) maskArea.getY())
-                                      .scaled (pixelScale);
-            juce::RectangleList<int> strips (maskArea.toFloat().transformedBy (juce::AffineTransform::scale (pixelScale))
-                                                 .getSmallestIntegerContainer());
-            strips.subtract (hidden);
-            g.setColour (shadow.colour);
-
-            for (const auto& strip : strips)
-            {
-                juce::Graphics::ScopedSaveState state (g);
-                g.reduceClipRegion (strip);
-                g.drawImageTransformed (mask, toPixels, true);
-            }
-        }
-
-        if (backdrop.isValid())
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (cardPath, juce::AffineTransform::scale (pixelScale));
-            excludeHidden();
-            g.setOpacity (1.0f);
-            g.drawImageTransformed (backdrop, juce::AffineTransform::scale (size.x / (float) backdrop.getWidth(),
-                                                                            size.y / (float) backdrop.getHeight()));
-        }
+        juce::Graphics pixels (staticLayer);
+        paintBackgroundInPixels (pixels, pixelScale);
     }
 
     juce::Graphics g (staticLayer);
     g.addTransform (juce::AffineTransform::scale (pixelScale));
     paintCardFace (g);
     paintCardDetails (g);
+}
+
+void PresetMetaPlate::paintBackgroundInPixels (juce::Graphics& g, float pixelScale)
+{
+    // paintBackground's dimming, shadow and second backdrop, in the layer's
+    // pixels. Inside the card the backdrop is drawn again over the dimming and
+    // the shadow; where it is opaque it hides them wholly, so those pixels get
+    // neither, nor the backdrop twice. Whole pixels, so no seam shows.
+    const auto card = getCardBounds();
+    const auto cardPath = roundedBox (card.toFloat(), cardCorner);
+    const auto interior = card.reduced (2).getIntersection (opaqueArea (backdrop, getLocalBounds()));
+    juce::RectangleList<int> hidden;
+
+    if (! interior.isEmpty())
+    {
+        hidden.add (pixelsInside (interior.reduced (juce::roundToInt (cardCorner), 0), pixelScale));
+        hidden.add (pixelsInside (interior.reduced (0, juce::roundToInt (cardCorner)), pixelScale));
+    }
+
+    const auto excludeHidden = [&]
+    {
+        for (const auto& r : hidden)
+            g.excludeClipRegion (r);
+    };
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        excludeHidden();
+        g.fillAll (palette::ember950.withAlpha (0.6f));
+    }
+
+    // The shadow as cardShadow.drawForPath draws it. The renderer makes a mask
+    // over the whole extent of the clip, so it goes in strips.
+    if (const auto& mask = cardShadow.maskFor (cardPath); mask.isValid())
+    {
+        const auto shadow = cardDropShadow();
+        const auto maskArea = (card + shadow.offset).expanded (shadow.radius + 1);
+        const auto toPixels = juce::AffineTransform::translation ((float) maskArea.getX(), (float) maskArea.getY())
+                                  .scaled (pixelScale);
+        juce::RectangleList<int> strips (maskArea.toFloat().transformedBy (juce::AffineTransform::scale (pixelScale))
+                                             .getSmallestIntegerContainer());
+        strips.subtract (hidden);
+        g.setColour (shadow.colour);
+
+        for (const auto& strip : strips)
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (strip);
+            g.drawImageTransformed (mask, toPixels, true);
+        }
+    }
+
+    if (backdrop.isValid())
+    {
+        const auto size = getLocalBounds().toFloat().getBottomRight() * pixelScale;
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (cardPath, juce::AffineTransform::scale (pixelScale));
+        excludeHidden();
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (backdrop, juce::AffineTransform::scale (size.x / (float) backdrop.getWidth(),
+                                                                        size.y / (float) backdrop.getHeight()));
+    }
 }
 
 void PresetMetaPlate::paintCardFace (juce::Graphics& g)
