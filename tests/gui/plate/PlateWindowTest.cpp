@@ -17,14 +17,6 @@ using Plate = kest::PresetMetaPlate;
 
 constexpr float editorScale = 1.0666667f;
 
-juce::StringArray strings (std::initializer_list<const char*> items)
-{
-    juce::StringArray result;
-    for (const auto* item : items)
-        result.add (item);
-    return result;
-}
-
 // The editor's 960 x 340 canvas as the plate sees it: a top bar over the panel art.
 class EditorStandIn : public juce::Component
 {
@@ -79,8 +71,8 @@ float roughness (const juce::Image& shot, juce::Component& parent, float y, floa
 
 Plate::Options options()
 {
-    return { strings ({ "User", "Drums", "Vocal", "Bass", "Guitar", "Keys / Synth", "Mix Bus", "Master" }), {},
-             strings ({ "dirty", "drums", "glue", "smooth", "warm" }) };
+    return { juce::StringArray ("User", "Drums", "Vocal", "Bass", "Guitar", "Keys / Synth", "Mix Bus", "Master"), {},
+             juce::StringArray ("dirty", "drums", "glue", "smooth", "warm") };
 }
 
 class PlateWindowTest : public ::testing::TestWithParam<float>
@@ -150,12 +142,12 @@ TEST_P (PlateWindowTest, SaveCardTakesNameTagsAndCategoryTypedThroughThePeer)
     EXPECT_TRUE (plate->isTagInputOpen());
 
     gui::typeText ("Punchy,");
-    EXPECT_TRUE (settle ([&] { return plate->getTags() == strings ({ "punchy" }); })) << plate->getTags().joinIntoString (",");
+    EXPECT_TRUE (settle ([&] { return plate->getTags() == juce::StringArray ("punchy"); })) << plate->getTags().joinIntoString (",");
     gui::typeText (" #Drums ,");
-    EXPECT_TRUE (settle ([&] { return plate->getTags() == strings ({ "punchy", "drums" }); }));
+    EXPECT_TRUE (settle ([&] { return plate->getTags() == juce::StringArray ("punchy", "drums"); }));
     gui::typeText ("punchy,");
     EXPECT_TRUE (settle ([&] { return plate->getTagBox().isEmpty(); }));
-    EXPECT_EQ (plate->getTags(), strings ({ "punchy", "drums" }));
+    EXPECT_EQ (plate->getTags(), juce::StringArray ("punchy", "drums"));
 
     // Tab takes the completion; "dr" offers nothing new, "sm" offers "smooth".
     gui::typeText ("dr");
@@ -202,7 +194,7 @@ TEST_P (PlateWindowTest, SaveCardTakesNameTagsAndCategoryTypedThroughThePeer)
     ASSERT_EQ (saved.size(), 1u);
     EXPECT_EQ (saved[0].name, "Kick bus");
     EXPECT_EQ (saved[0].category, "Keys / Synth");
-    EXPECT_EQ (saved[0].tags, strings ({ "punchy", "drums", "smooth", "warm" }));
+    EXPECT_EQ (saved[0].tags, juce::StringArray ("punchy", "drums", "smooth", "warm"));
     EXPECT_EQ (saved[0].description, "");
     EXPECT_TRUE (settle ([&] { return plate == nullptr; })) << "the plate deletes itself";
     EXPECT_EQ (parent.getNumChildComponents(), 0);
@@ -231,13 +223,13 @@ TEST_P (PlateWindowTest, CancelKeyAndChipCrossesWorkWithTheMouse)
 {
     gui::TestWindow window (parent, GetParam());
     ASSERT_TRUE (window.isReady());
-    open (true, { "Bus glue", "Mix Bus", strings ({ "glue", "warm", "smooth" }), "Gentle" });
+    open (true, { "Bus glue", "Mix Bus", juce::StringArray ("glue", "warm", "smooth"), "Gentle" });
 
     const auto warm = plate->chipLayout().rects[1];
     gui::mouseMove (*plate, centreOf (warm));
     shoot ("save-card-chip-hover");
     gui::click (*plate, centreOf (warm));
-    EXPECT_EQ (plate->getTags(), strings ({ "glue", "smooth" }));
+    EXPECT_EQ (plate->getTags(), juce::StringArray ("glue", "smooth"));
 
     // An empty editable name does not save: the name box gets the focus back.
     plate->getNameBox().setText ("", false);
@@ -251,7 +243,7 @@ TEST_P (PlateWindowTest, CancelKeyAndChipCrossesWorkWithTheMouse)
     ASSERT_EQ (saved.size(), 1u);
     EXPECT_EQ (saved[0].name, "Bus glue 2");
     EXPECT_EQ (saved[0].category, "Mix Bus");
-    EXPECT_EQ (saved[0].tags, strings ({ "glue", "smooth" }));
+    EXPECT_EQ (saved[0].tags, juce::StringArray ("glue", "smooth"));
     EXPECT_TRUE (settle ([&] { return plate == nullptr; }));
 
     open (true, { "Other", "User", {}, {} });
@@ -264,7 +256,7 @@ TEST_P (PlateWindowTest, EditCardKeepsTheNameAndSavesFromTheDescription)
 {
     gui::TestWindow window (parent, GetParam());
     ASSERT_TRUE (window.isReady());
-    open (false, { "Drum Bus Slam", "Drums", strings ({ "punchy", "drums", "parallel" }), "" });
+    open (false, { "Drum Bus Slam", "Drums", juce::StringArray ("punchy", "drums", "parallel"), "" });
     shoot ("edit-card");
 
     gui::typeText ("Hard and loud");
@@ -278,7 +270,7 @@ TEST_P (PlateWindowTest, EditCardKeepsTheNameAndSavesFromTheDescription)
     ASSERT_EQ (saved.size(), 1u);
     EXPECT_EQ (saved[0].name, "Drum Bus Slam");
     EXPECT_EQ (saved[0].description, "Hard and loud");
-    EXPECT_EQ (saved[0].tags, strings ({ "punchy", "drums", "parallel" }));
+    EXPECT_EQ (saved[0].tags, juce::StringArray ("punchy", "drums", "parallel"));
 }
 
 TEST_P (PlateWindowTest, ManyTagsShowACountAndTheCardCoversTheDimmedParent)

@@ -15,18 +15,10 @@ using Plate = kest::PresetMetaPlate;
 
 constexpr float editorScale = 1.0666667f;
 
-juce::StringArray strings (std::initializer_list<const char*> items)
-{
-    juce::StringArray result;
-    for (const auto* item : items)
-        result.add (item);
-    return result;
-}
-
 struct Shown
 {
     explicit Shown (bool nameEditable = true, Plate::Values values = { "My preset", "User", {}, {} },
-                    Plate::Options options = { strings ({ "User", "Drums", "Bass" }), {}, strings ({ "dirty", "drums" }) },
+                    Plate::Options options = { juce::StringArray ("User", "Drums", "Bass"), {}, juce::StringArray ("dirty", "drums") },
                     juce::Point<int> size = { 960, 340 }, float scale = editorScale)
     {
         parent = std::make_unique<juce::Component>();
@@ -59,13 +51,13 @@ TEST (PresetMetaPlate, NormaliseTagsTable)
 {
     const std::pair<const char*, juce::StringArray> cases[] = {
         { "", {} },
-        { "Punchy", strings ({ "punchy" }) },
-        { " #Drums , punchy,", strings ({ "drums", "punchy" }) },
-        { "##Warm, # warm ,WARM", strings ({ "warm" }) },
+        { "Punchy", juce::StringArray ("punchy") },
+        { " #Drums , punchy,", juce::StringArray ("drums", "punchy") },
+        { "##Warm, # warm ,WARM", juce::StringArray ("warm") },
         { ",, , #,", {} },
-        { "Mix Bus, mix bus, Mix  Bus", strings ({ "mix bus", "mix  bus" }) },
-        { "b,a,b,c,a", strings ({ "b", "a", "c" }) },
-        { "tag#inside, #", strings ({ "tag#inside" }) },
+        { "Mix Bus, mix bus, Mix  Bus", juce::StringArray ("mix bus", "mix  bus") },
+        { "b,a,b,c,a", juce::StringArray ("b", "a", "c") },
+        { "tag#inside, #", juce::StringArray ("tag#inside") },
     };
 
     for (const auto& [text, expected] : cases)
@@ -104,12 +96,12 @@ TEST (PresetMetaPlate, CoversTheParentAndCentresTheCardRoundingHalvesAway)
 TEST (PresetMetaPlate, StartsFromTheValuesWithCategoriesAndNormalisedTags)
 {
     {
-        Shown shown (true, { "Kick", "Bass", strings ({ "#Punchy", "punchy, Drums" }), "Tight" });
+        Shown shown (true, { "Kick", "Bass", juce::StringArray ("#Punchy", "punchy, Drums"), "Tight" });
         EXPECT_EQ (shown.plate->getNameBox().getText(), "Kick");
         EXPECT_EQ (shown.plate->getNameBox().getHighlightedRegion(), juce::Range<int> (0, 4)) << "the name is selected";
         EXPECT_FALSE (shown.plate->getNameBox().isReadOnly());
         EXPECT_EQ (shown.plate->getDescriptionBox().getText(), "Tight");
-        EXPECT_EQ (shown.plate->getTags(), strings ({ "punchy", "drums" }));
+        EXPECT_EQ (shown.plate->getTags(), juce::StringArray ("punchy", "drums"));
         EXPECT_EQ (shown.plate->getCategoryIndex(), 2);
         EXPECT_FALSE (shown.plate->getTagBox().isVisible());
         EXPECT_FALSE (shown.plate->isTagInputOpen());
@@ -117,17 +109,17 @@ TEST (PresetMetaPlate, StartsFromTheValuesWithCategoriesAndNormalisedTags)
     {
         // Categories are matched exactly; none given means "User".
         Shown shown (false, { "Kick", "bass", {}, {} }, { {}, {}, {} });
-        EXPECT_EQ (shown.plate->getCategories(), strings ({ "User" }));
+        EXPECT_EQ (shown.plate->getCategories(), juce::StringArray ("User"));
         EXPECT_EQ (shown.plate->getCategoryIndex(), 0);
         EXPECT_TRUE (shown.plate->getNameBox().isReadOnly());
         EXPECT_EQ (shown.plate->collectValues().category, "User");
     }
     {
         // The caller's tag rule replaces the default one.
-        Plate::Options options { strings ({ "User" }), [] (const juce::String& text)
+        Plate::Options options { juce::StringArray ("User"), [] (const juce::String& text)
                                  { return juce::StringArray::fromTokens (text.toUpperCase(), ";", {}); }, {} };
-        Shown shown (true, { "Kick", "User", strings ({ "a;b", "c" }), {} }, std::move (options));
-        EXPECT_EQ (shown.plate->getTags(), strings ({ "A", "B,C" }));
+        Shown shown (true, { "Kick", "User", juce::StringArray ("a;b", "c"), {} }, std::move (options));
+        EXPECT_EQ (shown.plate->getTags(), juce::StringArray ("A", "B,C"));
     }
 }
 
@@ -142,12 +134,12 @@ TEST (PresetMetaPlate, CompletionTable)
 
     const Case cases[] = {
         { "dr", {}, "drums" },
-        { "dr", strings ({ "drums" }), "" }, // already a chip
+        { "dr", juce::StringArray ("drums"), "" }, // already a chip
         { "drums", {}, "" },                 // a completion must differ from the prefix
         { "DR", {}, "drums" },               // the prefix is lower-cased
         { "  dr ", {}, "drums" },
         { "d", {}, "dirty" }, // the suggestions' order decides
-        { "d", strings ({ "dirty" }), "drums" },
+        { "d", juce::StringArray ("dirty"), "drums" },
         { "x", {}, "" },
         { "   ", {}, "" },
     };
@@ -160,7 +152,7 @@ TEST (PresetMetaPlate, CompletionTable)
     }
 
     // Suggestions are compared as given: an upper-case one never completes.
-    Shown upper (true, {}, { {}, {}, strings ({ "Drums" }) });
+    Shown upper (true, {}, { {}, {}, juce::StringArray ("Drums") });
     upper.plate->getTagBox().setText ("dr", false);
     EXPECT_EQ (upper.plate->completeTag(), "");
 }
@@ -176,15 +168,15 @@ TEST (PresetMetaPlate, CommaCommitsTheTypedTags)
     };
 
     const Case steps[] = {
-        { "Punchy,", strings ({ "punchy" }), "" },
-        { " #Drums ,", strings ({ "punchy", "drums" }), "" },
-        { "punchy,", strings ({ "punchy", "drums" }), "" },
-        { "warm", strings ({ "punchy", "drums" }), "warm" }, // no comma yet
-        { ", ", strings ({ "punchy", "drums", "warm" }), "" },
+        { "Punchy,", juce::StringArray ("punchy"), "" },
+        { " #Drums ,", juce::StringArray ("punchy", "drums"), "" },
+        { "punchy,", juce::StringArray ("punchy", "drums"), "" },
+        { "warm", juce::StringArray ("punchy", "drums"), "warm" }, // no comma yet
+        { ", ", juce::StringArray ("punchy", "drums", "warm"), "" },
         // Keys faster than the change message: the part after the last comma
         // is still being typed and stays in the box.
-        { "Dirty, #Sm", strings ({ "punchy", "drums", "warm", "dirty" }), "#Sm" },
-        { "ooth ,", strings ({ "punchy", "drums", "warm", "dirty", "smooth" }), "" },
+        { "Dirty, #Sm", juce::StringArray ("punchy", "drums", "warm", "dirty"), "#Sm" },
+        { "ooth ,", juce::StringArray ("punchy", "drums", "warm", "dirty", "smooth"), "" },
     };
 
     Shown shown;
@@ -207,7 +199,7 @@ TEST (PresetMetaPlate, ReturnInTheTagBoxCommitsTextOrSaves)
     shown.typeTag ("Warm");
     box.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     Shown::settle();
-    EXPECT_EQ (shown.plate->getTags(), strings ({ "warm" }));
+    EXPECT_EQ (shown.plate->getTags(), juce::StringArray ("warm"));
     EXPECT_TRUE (shown.saved.empty());
 
     // Only white space: Return saves, with nothing more as a tag.
@@ -215,7 +207,7 @@ TEST (PresetMetaPlate, ReturnInTheTagBoxCommitsTextOrSaves)
     box.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     Shown::settle();
     ASSERT_EQ (shown.saved.size(), 1u);
-    EXPECT_EQ (shown.saved[0].tags, strings ({ "warm" }));
+    EXPECT_EQ (shown.saved[0].tags, juce::StringArray ("warm"));
     EXPECT_EQ (shown.saved[0].name, "My preset");
     EXPECT_TRUE (waitUntilGone (shown.plate));
 }
@@ -271,13 +263,13 @@ TEST (PresetMetaPlate, PlateKeysNeedNoModifiersAndAreAllConsumed)
 
 TEST (PresetMetaPlate, SaveCollectsTrimmedValuesWithTheUnfinishedTag)
 {
-    Shown shown (true, { "  Kick bus ", "Drums", strings ({ "punchy" }), "  Tight low end  " });
+    Shown shown (true, { "  Kick bus ", "Drums", juce::StringArray ("punchy"), "  Tight low end  " });
     shown.plate->getTagBox().setText ("Warm, punchy", false);
 
     const auto values = shown.plate->collectValues();
     EXPECT_EQ (values.name, "Kick bus");
     EXPECT_EQ (values.category, "Drums");
-    EXPECT_EQ (values.tags, strings ({ "punchy", "warm" }));
+    EXPECT_EQ (values.tags, juce::StringArray ("punchy", "warm"));
     EXPECT_EQ (values.description, "Tight low end");
 
     shown.plate->save();
@@ -439,7 +431,7 @@ TEST (PresetMetaPlate, KeptLayerPaintsThePictureOfTheStepByStepPaint)
     {
         Panel parent;
         parent.setSize (960, 340);
-        juce::Component::SafePointer<Plate> plate = Plate::show (parent, "Save preset", true, { "Kick", "Drums", strings ({ "punchy" }), {} },
+        juce::Component::SafePointer<Plate> plate = Plate::show (parent, "Save preset", true, { "Kick", "Drums", juce::StringArray ("punchy"), {} },
                                                                  {}, nullptr, editorScale);
         const auto kept = render (*plate, scale, true);
         const auto stepByStep = render (*plate, scale, false);
