@@ -1,4 +1,5 @@
 #include "core/presets/PresetStore.h"
+#include "core/presets/Trash.h"
 #include "core/ParameterIds.h"
 #include "core/settings/SharedSettings.h"
 
@@ -183,7 +184,9 @@ bool deleteUserPresetFile (const juce::String& name)
     if (name.isEmpty() || file == juce::File() || ! file.existsAsFile())
         return false;
 
-    if (! file.moveToTrash() && ! file.deleteFile())
+    // The framework's own trash move writes no restore information and gives up
+    // when the trash folder is missing; deleting for good is the last resort.
+    if (! moveFileToTrash (file) && ! file.deleteFile())
         return false;
 
     replaceListEntry (kest::settings::keys::favourites, presetKey (true, name), {});
