@@ -53,13 +53,12 @@ float BrowserEntry::valueOf (const char* parameterId, float fallback) const
     return fallback;
 }
 
-std::vector<BrowserEntry> buildBrowserEntries (juce::AudioProcessorValueTreeState& tree)
+std::vector<BrowserEntry> factoryBrowserEntries (juce::AudioProcessorValueTreeState& tree)
 {
     const auto hidden = readHiddenPresets();
     const bool showHidden = getShowHiddenPresets();
 
     std::vector<BrowserEntry> entries;
-
     const auto& factory = orderedFactoryPresets();
     for (size_t i = 0; i < factory.size(); ++i)
     {
@@ -79,25 +78,32 @@ std::vector<BrowserEntry> buildBrowserEntries (juce::AudioProcessorValueTreeStat
         e.values = snapshotParametersOver (tree, factoryValuesToSnapshot (p));
         entries.push_back (std::move (e));
     }
+    return entries;
+}
+
+BrowserEntry userBrowserEntry (juce::AudioProcessorValueTreeState& tree, const juce::File& file,
+                               const PresetRecord& record, int index)
+{
+    BrowserEntry e;
+    e.isUser = true;
+    e.index = index;
+    // The list shows the file's name; the name inside the file is not used.
+    e.name = file.getFileNameWithoutExtension();
+    e.category = record.meta.category.substring (0, maxCategoryLength);
+    e.description = record.meta.description.substring (0, maxDescriptionLength);
+    e.tags = cappedTags (record.meta.tags);
+    e.values = snapshotParametersOver (tree, record.values);
+    return e;
+}
+
+std::vector<BrowserEntry> buildBrowserEntries (juce::AudioProcessorValueTreeState& tree)
+{
+    auto entries = factoryBrowserEntries (tree);
 
     const auto files = UserPresetCache::shared().list();
     for (size_t i = 0; i < files.size(); ++i)
-    {
-        const auto& record = files[i].record;
-        if (record == nullptr)
-            continue;
-
-        BrowserEntry e;
-        e.isUser = true;
-        e.index = (int) i;
-        // The list shows the file's name; the name inside the file is not used.
-        e.name = files[i].file.getFileNameWithoutExtension();
-        e.category = record->meta.category.substring (0, maxCategoryLength);
-        e.description = record->meta.description.substring (0, maxDescriptionLength);
-        e.tags = cappedTags (record->meta.tags);
-        e.values = snapshotParametersOver (tree, record->values);
-        entries.push_back (std::move (e));
-    }
+        if (files[i].record != nullptr)
+            entries.push_back (userBrowserEntry (tree, files[i].file, *files[i].record, (int) i));
 
     return entries;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/presets/PresetRecord.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
@@ -25,6 +27,11 @@ struct BrowserEntry
 // Every listed factory preset, then every readable user preset file. User
 // presets come from the kept records, so unchanged files are not read again.
 std::vector<BrowserEntry> buildBrowserEntries (juce::AudioProcessorValueTreeState& tree);
+
+// The two halves of that list: the listed factory presets, and one readable user file.
+std::vector<BrowserEntry> factoryBrowserEntries (juce::AudioProcessorValueTreeState& tree);
+BrowserEntry userBrowserEntry (juce::AudioProcessorValueTreeState& tree, const juce::File& file,
+                               const PresetRecord& record, int index);
 
 // "SLAM", "EXPAND" or "GATE".
 juce::String modeLabel (const BrowserEntry& entry);

@@ -6,8 +6,52 @@
 #include "core/presets/UserPresetCache.h"
 #include "kit/Palette.h"
 
+#include <unordered_map>
+
 namespace corvane::ui
 {
+namespace
+{
+// The rows of one browser. A user row is made once per kept record: with
+// thousands of presets, their full value sets and summaries cost more than
+// listing the folder. The result equals toBrowserItems (buildBrowserEntries).
+class BrowserRows
+{
+public:
+    std::vector<kest::PresetBrowser::Item> make (juce::AudioProcessorValueTreeState& tree)
+    {
+        auto items = toBrowserItems (factoryBrowserEntries (tree));
+        const auto files = UserPresetCache::shared().list();
+        items.reserve (items.size() + files.size());
+
+        std::unordered_map<const PresetRecord*, Row> next;
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            const auto& [file, record] = files[i];
+            if (record == nullptr)
+                continue;
+
+            auto found = made.find (record.get());
+            auto row = found != made.end() ? std::move (found->second)
+                                           : Row { record, toBrowserItem (userBrowserEntry (tree, file, *record, (int) i)) };
+            row.item.index = (int) i;
+            items.push_back (row.item);
+            next.emplace (record.get(), std::move (row));
+        }
+        made = std::move (next);
+        return items;
+    }
+
+private:
+    struct Row
+    {
+        std::shared_ptr<const PresetRecord> record; // keeps the key's address from being reused
+        kest::PresetBrowser::Item item;
+    };
+    std::unordered_map<const PresetRecord*, Row> made;
+};
+} // namespace
+
 kest::PresetBrowser::Item toBrowserItem (const BrowserEntry& entry)
 {
     kest::PresetBrowser::Item item;
@@ -46,7 +90,7 @@ kest::PresetBrowser::Callbacks presetCallbacks (VamorProcessor& processor)
 {
     kest::PresetBrowser::Callbacks c;
 
-    c.items = [&processor] { return toBrowserItems (buildBrowserEntries (processor.parameters)); };
+    c.items = [&processor, rows = std::make_shared<BrowserRows>()] { return rows->make (processor.parameters); };
     c.categories = presetCategories();
     c.showQuickStart = ! quickStartTiles().empty();
     c.extraColumnTitle = "MODE";

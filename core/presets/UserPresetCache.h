@@ -3,9 +3,10 @@
 #include "core/presets/PresetRecord.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane
@@ -30,7 +31,7 @@ public:
 
     static UserPresetCache& shared();
 
-    // Every file of listUserPresets, in that order, with its record.
+    // Every file that listUserPresets gives, in that order, with its record.
     std::vector<Entry> list();
 
     void noteWritten (const juce::File& file, const PresetRecord& record);
@@ -60,12 +61,20 @@ private:
         std::shared_ptr<const PresetRecord> record;
     };
 
+    struct Found
+    {
+        std::string name; // UTF-8, as the folder gives it
+        Stamp stamp;
+    };
+
     static Stamp stampOf (const juce::File& file);
+    static std::vector<Found> scan (const juce::File& folder);
     std::shared_ptr<const PresetRecord> read (const juce::File& file, const Stamp& stamp);
 
     juce::CriticalSection lock;
     Reader reader;
-    std::map<juce::String, Kept> kept; // by full path
+    std::unordered_map<std::string, Kept> kept;      // by full path
+    std::vector<std::string> sortedNames, orderedNames; // the last listing's names, by bytes and in natural order
 
     JUCE_DECLARE_NON_COPYABLE (UserPresetCache)
 };

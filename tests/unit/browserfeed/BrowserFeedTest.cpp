@@ -62,6 +62,18 @@ protected:
         return nullptr;
     }
 
+    // Every field, one row per line.
+    static juce::String describe (const std::vector<Item>& list)
+    {
+        juce::StringArray lines;
+        for (const auto& i : list)
+            lines.add (juce::StringArray { i.isUser ? "U" : "F", juce::String (i.index), i.name, i.category, i.description,
+                                           i.tags.joinIntoString (","), i.hidden ? "hidden" : "", juce::String (i.quickStartOrder),
+                                           i.summary, i.chip }
+                           .joinIntoString ("|"));
+        return lines.joinIntoString ("\n");
+    }
+
     static BrowserEntry entryWith (std::initializer_list<std::pair<const char*, double>> values)
     {
         BrowserEntry e;
@@ -303,4 +315,24 @@ TEST_F (BrowserFeedTest, RenameAndDeleteUpdateTheKeptRecordsWithoutReading)
     list = items();
     EXPECT_EQ (reads, 1);
     EXPECT_EQ (list[20].category, "Drums");
+}
+
+TEST_F (BrowserFeedTest, RowsKeptAcrossRefreshesEqualFreshOnes)
+{
+    save ("Kick", { "Drums", { "kick" }, "One" }, 1.0);
+    save ("Snare", {}, 2.0);
+    save ("Tom", {}, 3.0);
+    const auto fresh = [this] { return describe (toBrowserItems (buildBrowserEntries (processor.parameters))); };
+
+    EXPECT_EQ (describe (items()), fresh());
+
+    // Changed elsewhere, renamed here, a file added before the others, one hidden factory preset.
+    save ("Snare", { "Vocal", {}, "Two" }, 6.0);
+    auto list = items();
+    callbacks.rename (*find (list, "U:Tom"), "Floor Tom");
+    save ("A First", {}, 4.0);
+    setPresetHidden ("Bus Punch", true);
+
+    EXPECT_EQ (describe (items()), fresh());
+    EXPECT_EQ (describe (items()), fresh());
 }

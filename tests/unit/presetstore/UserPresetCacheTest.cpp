@@ -158,3 +158,40 @@ TEST_F (UserPresetCacheTest, FifoNamedLikeAPresetDoesNotBlock)
     EXPECT_FALSE (fifoRead);
     EXPECT_EQ (reads, 1);
 }
+
+TEST_F (UserPresetCacheTest, ListsTheSameFilesAsTheStore)
+{
+    for (const char* name : { "Kick 10", "Kick 2", "kick 2", "Kick", "a", "B", ".hidden", "Zed" })
+        save (name, 1.0);
+    const auto folder = userPresetsFolder();
+    ASSERT_TRUE (folder.getChildFile ("Folder.vamor").createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Sub").createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Sub/Inner.vamor").replaceWithText ("<VAMORPRESET/>"));
+    ASSERT_TRUE (folder.getChildFile ("Other.xml").replaceWithText ("<VAMORPRESET/>"));
+    ASSERT_TRUE (folder.getChildFile ("Upper.VAMOR").replaceWithText ("<VAMORPRESET/>"));
+    ASSERT_TRUE (folder.getChildFile ("Kick 2.vamor").createSymbolicLink (folder.getChildFile ("Link.vamor"), true));
+    ASSERT_TRUE (folder.getChildFile ("Sub").createSymbolicLink (folder.getChildFile ("DirLink.vamor"), true));
+    ASSERT_TRUE (folder.getChildFile ("Gone").createSymbolicLink (folder.getChildFile ("Dangling.vamor"), true));
+
+    const auto check = [&]
+    {
+        juce::StringArray expected, got;
+        for (const auto& f : listUserPresets())
+            expected.add (f.getFullPathName());
+        for (const auto& e : cache.list())
+            got.add (e.file.getFullPathName());
+        EXPECT_EQ (got.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+        return got;
+    };
+
+    const auto first = check();
+    EXPECT_TRUE (first.contains (folder.getChildFile ("Link.vamor").getFullPathName()));
+    EXPECT_TRUE (first.contains (folder.getChildFile ("Dangling.vamor").getFullPathName()));
+
+    // A new name changes the order; the same names keep it.
+    save ("Kick 3", 1.0);
+    check();
+    folder.getChildFile ("B.vamor").deleteFile();
+    save ("b", 1.0);
+    check();
+}
