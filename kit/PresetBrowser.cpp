@@ -380,6 +380,7 @@ void PresetBrowser::setShowUser (bool on)
 
 bool PresetBrowser::keyPressed (const juce::KeyPress& key)
 {
+    followSearchText();
     if (key.isKeyCode (juce::KeyPress::escapeKey) && isPlain (key) && callbacks.close)
     {
         callbacks.close();
@@ -433,7 +434,20 @@ bool PresetBrowser::keyPressed (const juce::KeyPress& key)
 void PresetBrowser::textEditorTextChanged (juce::TextEditor&)
 {
     scroll = 0;
+    searchTextSeen = searchBox.getText();
     repaint();
+}
+
+// The text box tells its listeners a message later than it repaints, so a paint
+// or an event can see the new text first; it starts from the top as the
+// listener would.
+void PresetBrowser::followSearchText()
+{
+    if (searchBox.getText() != searchTextSeen)
+    {
+        searchTextSeen = searchBox.getText();
+        scroll = 0;
+    }
 }
 
 void PresetBrowser::textEditorEscapeKeyPressed (juce::TextEditor&)

@@ -175,6 +175,7 @@ private:
     juce::AlertWindow* makePrompt (const juce::String& title, const juce::String& message);
     void showPrompt (juce::AlertWindow* prompt, std::function<void (int)> onResult);
     bool inStarCell (juce::Point<float> position, int visibleIndex) const;
+    void followSearchText();
 
     void paintChips (juce::Graphics& g);
     void paintRows (juce::Graphics& g, const std::vector<int>& vis);
@@ -194,6 +195,7 @@ private:
     bool laidOut = false;
     int scroll = 0;
     int hoverChip = -1, hoverRow = -1;
+    juce::String searchTextSeen;
 
     int itemsVersion = 0, favouritesVersion = 0;
     mutable Filtered filtered;

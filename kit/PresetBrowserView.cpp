@@ -1,6 +1,7 @@
 #include "kit/PresetBrowser.h"
 
 #include "kit/AccentColour.h"
+#include "kit/DrawingHelpers.h"
 #include "kit/Fonts.h"
 #include "kit/GlassDrawing.h"
 #include "kit/Palette.h"
@@ -55,11 +56,6 @@ juce::String tagLine (const juce::StringArray& tags)
     return parts.joinIntoString (" ").replace (" #", "  #");
 }
 
-const juce::String& starText (bool on)
-{
-    static const juce::String black (juce::CharPointer_UTF8 ("\xe2\x98\x85")), white (juce::CharPointer_UTF8 ("\xe2\x98\x86"));
-    return on ? black : white;
-}
 } // namespace
 
 int PresetBrowser::visibleRowCount() const
@@ -116,6 +112,7 @@ void PresetBrowser::resized()
 
 void PresetBrowser::paint (juce::Graphics& g)
 {
+    followSearchText();
     const float w = (float) getWidth();
     const float h = (float) getHeight();
 
@@ -225,7 +222,7 @@ void PresetBrowser::paintRows (juce::Graphics& g, const std::vector<int>& vis)
     const bool extra = callbacks.extraColumnTitle.isNotEmpty();
     const auto cols = columnsFor (w, extra);
     const float settingsW = juce::jmax (0.0f, cols.settingsW - 8.0f);
-    const auto starFont = makeFont (2, 19.0f, 0.0f);
+    const float starHeight = makeFont (2, 19.0f, 0.0f).getHeight();
     const auto nameFont = makeFont (1, 19.0f, 0.02f);
     const auto textFont = makeFont (1, 17.0f, 0.03f);
     const auto chipFont = makeFont (2, 12.5f, 0.12f);
@@ -249,10 +246,11 @@ void PresetBrowser::paintRows (juce::Graphics& g, const std::vector<int>& vis)
             g.fillRoundedRectangle (row, 6.0f);
         }
 
+        // Barlow has no stars and the framework draws no missing glyph from
+        // another face: the symbol face draws them, at the size of the row font.
         const bool star = isFavourite (item);
-        g.setFont (starFont);
-        g.setColour (star ? palette::gold : alpha (palette::ember400, 0xcc));
-        g.drawText (starText (star), row.withWidth (juce::jmin (w - 300.0f, starWidth)), juce::Justification::centred, false);
+        drawSymbol (g, row.withWidth (juce::jmin (w - 300.0f, starWidth)),
+                    star ? palette::gold : alpha (palette::ember400, 0xcc), star ? "\xe2\x98\x85" : "\xe2\x98\x86", starHeight);
 
         g.setFont (nameFont);
         g.setColour (item.hidden ? alpha (palette::ember50, 0x80) : palette::ember50);
@@ -314,6 +312,7 @@ void PresetBrowser::paintFooter (juce::Graphics& g)
 
 void PresetBrowser::mouseMove (const juce::MouseEvent& e)
 {
+    followSearchText();
     int chip = -1;
     for (int i = 0; i < chips.size(); ++i)
         if (chipArea (i).contains (e.position))
@@ -337,6 +336,7 @@ void PresetBrowser::mouseExit (const juce::MouseEvent&)
 
 void PresetBrowser::mouseDown (const juce::MouseEvent& e)
 {
+    followSearchText();
     for (int i = 0; i < chips.size(); ++i)
         if (chipArea (i).contains (e.position))
         {
@@ -356,7 +356,9 @@ void PresetBrowser::mouseDown (const juce::MouseEvent& e)
         select (item);
         auto menu = rowMenu (item);
         menu.setLookAndFeel (&getLookAndFeel());
-        const auto at = juce::Desktop::getMousePosition();
+        // Where the click was: the same point as the pointer's for a real click,
+        // and right also for events that do not move the pointer.
+        const auto at = e.getScreenPosition();
         menu.showMenuAsync (juce::PopupMenu::Options()
                                 .withTargetScreenArea ({ at.x, at.y, 0, 0 })
                                 .withDeletionCheck (*this));
@@ -377,6 +379,7 @@ void PresetBrowser::mouseDown (const juce::MouseEvent& e)
 
 void PresetBrowser::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    followSearchText();
     const int idx = rowAt (e.position);
     if (idx < 0 || e.mods.isRightButtonDown() || inStarCell (e.position, idx))
         return;
@@ -388,6 +391,7 @@ void PresetBrowser::mouseDoubleClick (const juce::MouseEvent& e)
 
 void PresetBrowser::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
+    followSearchText();
     const int top = juce::jmax (0, (int) visibleIndices().size() - visibleRowCount());
     scroll = juce::jlimit (0, top, wheel.deltaY < 0.0f ? scroll + 1 : scroll - 1);
     repaint();
@@ -395,6 +399,7 @@ void PresetBrowser::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWh
 
 juce::String PresetBrowser::getTooltip()
 {
+    followSearchText();
     const auto& vis = visibleIndices();
     if (hoverRow >= 0 && scroll + hoverRow < (int) vis.size())
         return items[(size_t) vis[(size_t) (scroll + hoverRow)]].description;

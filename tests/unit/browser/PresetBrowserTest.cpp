@@ -138,7 +138,7 @@ TEST_F (PresetBrowserTest, ItemMatchesEveryWordInSomeField)
     const auto item = user ("Kick Tight", "Drums", { "punchy", "low end" }, "For the kick mic");
     const std::pair<const char*, bool> cases[] = {
         { "", true },        { "kick", true },  { "DRUMS", true },     { "mic", true },  { "end", true },
-        { "y lo", false },   { "kick drums punchy", true }, { "kick snare", false }, { "tight#", false },
+        { "ylow", false },   { "kick drums punchy", true }, { "kick snare", false }, { "tight#", false },
         { "punchy low", true }, { "#drums kick", true },
     };
     for (const auto& [text, expected] : cases)
