@@ -3,6 +3,9 @@
 #include "core/presets/PresetStore.h"
 #include "core/presets/UserPresetCache.h"
 #include "editor/PresetCallbacks.h"
+#include "kit/AccentColour.h"
+#include "kit/Palette.h"
+#include "kit/PresetBrowser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -90,9 +93,52 @@ void browserRenameThenRefresh (benchmark::State& state)
     reportReads (state, s.reads);
 }
 
+// A preset saved by another instance: the refresh reads that file alone.
+void browserRefreshAfterOutsideSave (benchmark::State& state)
+{
+    auto& s = session();
+    s.callbacks.items();
+    const auto file = corvane::listUserPresets()[1000];
+    auto record = *corvane::readPresetFile (file);
+    s.reads = 0;
+    int n = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        record.meta.description = "Saved again " + juce::String (++n);
+        corvane::writePresetFile (file, record);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize (s.callbacks.items());
+    }
+    reportReads (state, s.reads);
+}
+
+// One search keystroke: the text changes by one character, then the whole
+// browser is painted at the editor's scale for it (0.5857143 x the UI scale).
+void browserSearchKeystroke (benchmark::State& state)
+{
+    auto& s = session();
+    kest::PresetBrowser browser (s.callbacks);
+    browser.setBounds (0, 0, 1560, 560);
+
+    const float scale = 0.5857143f * (float) state.range (0) / 100.0f;
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (1560.0f * scale), juce::roundToInt (560.0f * scale), true);
+    const juce::String typed ("#drums kick");
+    int n = 0;
+    for (auto _ : state)
+    {
+        browser.getSearchBox().setText (typed.substring (0, n++ % (typed.length() + 1)), false);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        browser.paintEntireComponent (g, true);
+    }
+}
+
 BENCHMARK (browserFirstListing)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (browserRefreshUnchanged)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (browserRenameThenRefresh)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (browserRefreshAfterOutsideSave)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (browserSearchKeystroke)->Unit (benchmark::kMillisecond)->Arg (100)->Arg (200)->MinTime (2.0);
 
 // A private HOME for the settings file, the presets and the trash.
 struct TemporaryHome
@@ -115,6 +161,7 @@ int main (int argc, char** argv)
 {
     TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juce;
+    kest::setAccentColour (kest::palette::brick);
     benchfixture::writeUserPresets (userPresetCount);
 
     benchmark::Initialize (&argc, argv);

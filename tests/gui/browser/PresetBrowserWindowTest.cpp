@@ -393,6 +393,50 @@ TEST_P (PresetBrowserWindowTest, HideAFactoryPresetAndStarAFavourite)
     EXPECT_GT (brightest (shot, *s.browser, hollow), 0.4f) << "the hollow star is drawn";
 }
 
+TEST_P (PresetBrowserWindowTest, ClickLoadsAndClosesWheelScrolls)
+{
+    Scene s;
+    gui::TestWindow window (s.canvas, scale());
+    ASSERT_TRUE (window.isReady());
+
+    // The 2-pixel gap between rows and the space right of the rows hit nothing.
+    gui::click (*s.browser, { 700.0f, 140.0f + 38.0f + 1.0f });
+    gui::click (*s.browser, { 1560.0f - 30.0f, s.row (1).y });
+    EXPECT_TRUE (s.loaded.isEmpty());
+    EXPECT_EQ (s.closes, 0);
+
+    gui::click (*s.browser, s.row (1));
+    EXPECT_EQ (s.loaded.joinIntoString ("|"), "F:Drum Bus Slam");
+    EXPECT_EQ (s.browser->getSelectionKey(), "F:Drum Bus Slam");
+    EXPECT_EQ (s.closes, 1) << "without keep-open a click closes the list";
+
+    // One row per wheel event, whatever its size; a sideways one scrolls up.
+    gui::wheel (*s.browser, s.row (2), -0.8f);
+    gui::wheel (*s.browser, s.row (2), -0.05f);
+    EXPECT_EQ (s.browser->getScroll(), 2);
+    gui::wheel (*s.browser, s.row (2), 0.0f, 0.5f);
+    EXPECT_EQ (s.browser->getScroll(), 1);
+}
+
+TEST_P (PresetBrowserWindowTest, OpenPromptGoesWithTheBrowser)
+{
+    Scene s;
+    gui::TestWindow window (s.canvas, scale());
+    ASSERT_TRUE (window.isReady());
+
+    gui::click (*s.browser, s.chip ("User"));
+    ASSERT_TRUE (openRowMenu (s, 0));
+    ASSERT_TRUE (gui::pickMenuItem ("Rename..."));
+    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() != nullptr; }));
+
+    s.canvas.removeChildComponent (s.overlay.get());
+    s.overlay.reset();
+    EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
+    EXPECT_EQ (gui::topmostModal(), nullptr);
+    pumpMessages (300, [] { return false; });
+    EXPECT_TRUE (corvane::userPresetFile ("Bass DI").existsAsFile());
+}
+
 TEST_P (PresetBrowserWindowTest, Screenshots)
 {
     // A tagged user preset is the current one, so the browser opens on it.

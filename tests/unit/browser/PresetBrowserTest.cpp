@@ -367,3 +367,31 @@ TEST_F (PresetBrowserTest, FirstLayoutShowsTheSelectionAsTheThirdRow)
         EXPECT_EQ (b->getScroll(), expected) << selection;
     }
 }
+
+// The browser searches upper-cased copies of the fields; the result must be the
+// same as the case-ignoring search of Item::matches, letters outside ASCII included.
+TEST_F (PresetBrowserTest, FastSearchEqualsItemMatches)
+{
+    const char* texts[] = { "Caf\xc3\xa9", "CAF\xc3\x89", "Stra\xc3\x9f" "e", "STRASSE", "\xe1\xba\x9e", "\xce\xa3\xce\xb9\xce\xb3\xce\xbc\xce\xb1",
+                            "\xcf\x83\xce\xb9\xce\xb3\xce\xbc\xce\xb1\xcf\x82", "\xc4\xb0stanbul", "\xc4\xb1", "\xe2\x84\xaa" "elvin", "kelvin",
+                            "\xef\xbc\xa1\xef\xbc\xa2", "\xef\xbd\x81\xef\xbd\x82", "Kick", "#bus", "mid side", "x" };
+    list.clear();
+    for (int i = 0; i < juce::numElementsInArray (texts); ++i)
+    {
+        auto item = user (texts[i], texts[(i + 3) % juce::numElementsInArray (texts)], { texts[(i + 5) % juce::numElementsInArray (texts)] },
+                          texts[(i + 7) % juce::numElementsInArray (texts)]);
+        list.push_back (item);
+    }
+    auto b = make();
+
+    for (const auto* a : texts)
+        for (const auto* c : { "", " ", "\xc3\xa9", "SS", "\xcf\x82", "k" })
+        {
+            const auto text = juce::String::fromUTF8 (a) + " " + juce::String::fromUTF8 (c);
+            std::vector<Item> expected;
+            for (const auto& item : list)
+                if (item.matches (Browser::searchWords (text)))
+                    expected.push_back (item);
+            EXPECT_EQ (names (b->filterItems ("All", text, {}, {})), names (expected)) << text;
+        }
+}
