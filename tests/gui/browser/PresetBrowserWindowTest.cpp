@@ -5,6 +5,7 @@
 #include "editor/PresetCallbacks.h"
 #include "kit/AccentColour.h"
 #include "kit/GlassOverlay.h"
+#include "kit/MenuLook.h"
 #include "kit/Palette.h"
 #include "kit/PresetBrowser.h"
 #include "tests/support/gui/GuiHarness.h"
@@ -46,13 +47,15 @@ public:
     }
 };
 
-// The editor's part of the callbacks, and its refresh on the Platform's change messages.
+// The editor's part: its menu look as the default look, the callbacks it adds,
+// and the refresh on the Platform's change messages.
 class Scene : private juce::ChangeListener
 {
 public:
     // prepare runs before the browser is built (it reads the current preset then).
     explicit Scene (const std::function<void (VamorProcessor&)>& prepare = {})
     {
+        juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);
         if (prepare)
             prepare (processor);
 
@@ -81,7 +84,15 @@ public:
         processor.platform->changes().addChangeListener (this);
     }
 
-    ~Scene() override { processor.platform->changes().removeChangeListener (this); }
+    ~Scene() override
+    {
+        processor.platform->changes().removeChangeListener (this);
+        if (overlay != nullptr)
+            canvas.removeChildComponent (overlay.get());
+        overlay.reset();
+        if (&juce::LookAndFeel::getDefaultLookAndFeel() == &menuLook)
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
 
     // Browser coordinates of chip i and of visible row k (scroll 0).
     juce::Point<float> chip (const juce::String& name) const
@@ -108,6 +119,7 @@ public:
         return names;
     }
 
+    kest::MenuLook menuLook;
     VamorProcessor processor;
     Canvas canvas;
     std::unique_ptr<kest::GlassOverlay> overlay;
@@ -173,6 +185,7 @@ protected:
 
     void TearDown() override
     {
+        gui::parkPointer();
         for (const auto& error : gui::xErrors())
             ADD_FAILURE() << "X error: " << error.text;
     }
@@ -472,14 +485,9 @@ TEST_P (PresetBrowserWindowTest, Screenshots)
     gui::mouseMove (*s.browser, s.row (3));
     ASSERT_TRUE (openRowMenu (s, s.rowOf ("U:Kick Punch")));
     auto* menu = gui::topmostMenuWindow();
-    // The menu is a window of its own: drawn into the browser's picture where it shows on the screen.
-    auto composed = gui::capture (s.canvas);
-    {
-        juce::Graphics g (composed);
-        const auto at = menu->getScreenPosition() - s.canvas.getScreenPosition();
-        g.drawImageAt (gui::capture (*menu), at.x, at.y);
-    }
-    gui::saveScreenshot (composed, "", "preset-browser-rowmenu-200");
+    if (auto* item = gui::findMenuItem (*menu, "Rename..."))
+        gui::hover (*item, item->getLocalBounds().getCentre().toFloat());
+    gui::saveScreenshot (gui::captureScreenAround ({ &s.canvas, menu }), "", "preset-browser-rowmenu-200");
     EXPECT_NE (gui::findMenuItem (*menu, "Rename..."), nullptr);
     EXPECT_NE (gui::findMenuItem (*menu, "Remove from favourites"), nullptr);
     gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
