@@ -111,6 +111,13 @@ protected:
                                        now, at, now, 1, false));
     }
 
+    static void moveMouse (Browser& b, juce::Point<float> at)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        b.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       0.0f, &b, &b, now, at, now, 0, false));
+    }
+
     static bool press (Browser& b, int keyCode, juce::ModifierKeys mods = {})
     {
         return b.keyPressed (juce::KeyPress (keyCode, mods, 0));
@@ -394,4 +401,21 @@ TEST_F (PresetBrowserTest, FastSearchEqualsItemMatches)
                     expected.push_back (item);
             EXPECT_EQ (names (b->filterItems ("All", text, {}, {})), names (expected)) << text;
         }
+}
+
+TEST_F (PresetBrowserTest, RowTooltipIsTheDescriptionUnderTheMouse)
+{
+    auto b = make();
+    EXPECT_EQ (b->getTooltip(), "");
+    moveMouse (*b, { 700.0f, 140.0f + 40.0f + 10.0f }); // row 1
+    EXPECT_EQ (b->getTooltip(), "Hard slam");
+    moveMouse (*b, { 700.0f, 140.0f + 40.0f * 4 + 10.0f }); // row 4: no description
+    EXPECT_EQ (b->getTooltip(), "");
+    moveMouse (*b, { 100.0f, 120.0f }); // a chip
+    EXPECT_EQ (b->getTooltip(), "");
+    moveMouse (*b, { 700.0f, 140.0f + 40.0f * 2 + 10.0f });
+    EXPECT_EQ (b->getTooltip(), "Room mics");
+    b->mouseExit ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, b.get(), b.get(),
+                    juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false });
+    EXPECT_EQ (b->getTooltip(), "");
 }
