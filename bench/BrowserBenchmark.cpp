@@ -113,6 +113,19 @@ void browserRefreshAfterOutsideSave (benchmark::State& state)
     reportReads (state, s.reads);
 }
 
+// The browser's own refresh after a change message: the items as above, plus
+// its search fields and chips.
+void browserComponentRefresh (benchmark::State& state)
+{
+    auto& s = session();
+    kest::PresetBrowser browser (s.callbacks);
+    browser.setBounds (0, 0, 1560, 560);
+    s.reads = 0;
+    for (auto _ : state)
+        browser.refresh();
+    reportReads (state, s.reads);
+}
+
 // One search keystroke: the text changes by one character, then the whole
 // browser is painted at the editor's scale for it (0.5857143 x the UI scale).
 void browserSearchKeystroke (benchmark::State& state)
@@ -138,6 +151,7 @@ BENCHMARK (browserFirstListing)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (browserRefreshUnchanged)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (browserRenameThenRefresh)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (browserRefreshAfterOutsideSave)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (browserComponentRefresh)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (browserSearchKeystroke)->Unit (benchmark::kMillisecond)->Arg (100)->Arg (200)->MinTime (2.0);
 
 // A private HOME for the settings file, the presets and the trash.

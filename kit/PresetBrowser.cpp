@@ -177,7 +177,7 @@ std::vector<int> PresetBrowser::filterIndices (const juce::String& chip, const j
     {
         for (const auto& recent : recentKeys)
             for (int i = 0; i < n; ++i)
-                if (items[(size_t) i].key() == recent && matchesUpper (i, upperWords))
+                if (items[(size_t) i].hasKey (recent) && matchesUpper (i, upperWords))
                     result.push_back (i);
         return result;
     }
@@ -292,7 +292,7 @@ int PresetBrowser::chipCount (const juce::String& chip) const
 const PresetBrowser::Item* PresetBrowser::selectedItem() const
 {
     for (const auto& item : items)
-        if (item.key() == selectionKey)
+        if (item.hasKey (selectionKey))
             return &item;
     return nullptr;
 }
@@ -394,7 +394,7 @@ bool PresetBrowser::keyPressed (const juce::KeyPress& key)
     const int size = (int) vis.size();
     int i = size;
     for (int k = 0; k < size; ++k)
-        if (items[(size_t) vis[(size_t) k]].key() == selectionKey)
+        if (items[(size_t) vis[(size_t) k]].hasKey (selectionKey))
         {
             i = k;
             break;
@@ -570,7 +570,7 @@ void PresetBrowser::rename (const Item& item)
             return;
 
         const auto renamed = b->callbacks.rename (item, newName);
-        if (renamed.isNotEmpty() && item.key() == b->selectionKey)
+        if (renamed.isNotEmpty() && item.hasKey (b->selectionKey))
             b->selectionKey = "U:" + renamed;
         b->refresh();
     });

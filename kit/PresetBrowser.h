@@ -38,6 +38,11 @@ public:
 
         // "U:" + name or "F:" + name.
         juce::String key() const { return (isUser ? "U:" : "F:") + name; }
+        // key() == k, without building the key (it is asked for every row).
+        bool hasKey (const juce::String& k) const
+        {
+            return k.length() == name.length() + 2 && k.startsWith (isUser ? "U:" : "F:") && k.endsWith (name);
+        }
 
         // Every word occurs, ignoring case, in the name, category, description or tags.
         bool matches (const juce::StringArray& words) const;

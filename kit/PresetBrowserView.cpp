@@ -103,7 +103,7 @@ void PresetBrowser::resized()
         laidOut = true;
         // The selected row opens as the third row.
         for (size_t i = 0; i < vis.size(); ++i)
-            if (items[(size_t) vis[i]].key() == selectionKey)
+            if (items[(size_t) vis[i]].hasKey (selectionKey))
                 scroll = (int) i - 2;
     }
 
@@ -233,7 +233,7 @@ void PresetBrowser::paintRows (juce::Graphics& g, const std::vector<int>& vis)
         const float top = listTop + (float) (rowPitch * k);
         const juce::Rectangle<float> row (listX, top, w - 300.0f, rowHeight);
 
-        if (item.key() == selectionKey)
+        if (item.hasKey (selectionKey))
         {
             g.setColour (accentColour().withAlpha ((juce::uint8) 0x4c));
             g.fillRoundedRectangle (row, 6.0f);
