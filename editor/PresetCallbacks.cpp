@@ -86,6 +86,11 @@ kest::PresetBrowser::ChipLook modeChipLook (const juce::String& chip)
     return { kest::palette::chipSlamFill, kest::palette::chipSlamText };
 }
 
+void showPresetsFolder()
+{
+    // TODO: kest::openExternally (userPresetsFolder().getFullPathName()) once the opener is in the tree.
+}
+
 kest::PresetBrowser::Callbacks presetCallbacks (VamorProcessor& processor)
 {
     kest::PresetBrowser::Callbacks c;
@@ -128,6 +133,8 @@ kest::PresetBrowser::Callbacks presetCallbacks (VamorProcessor& processor)
         UserPresetCache::shared().noteRemoved (userPresetFile (item.name));
         return true;
     };
+
+    c.showInFolder = [] (const kest::PresetBrowser::Item&) { showPresetsFolder(); };
 
     c.currentKey = [&processor]() -> juce::String
     {
