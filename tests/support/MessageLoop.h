@@ -1,5 +1,8 @@
 #pragma once
 
+// The message loop of a program with JUCE set up once (JuceTestEnvironment.h).
+#include "tests/support/JuceTestEnvironment.h"
+
 #include <functional>
 
 namespace vamor::test

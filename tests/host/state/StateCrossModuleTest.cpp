@@ -3,7 +3,7 @@
 
 #include "Vst3StateBlock.h"
 #include "tests/host/clap/ClapTestHost.h"
-#include "tests/unit/platform/TestSupport.h"
+#include "tests/support/PlatformTestSupport.h"
 
 #include "formats/clap/ClapParameterIds.h"
 #include "tools/render/PluginLoader.h"

@@ -1,7 +1,7 @@
 // The plug-in state as a VST3 host keeps it (the CLAP module's side: StateCrossModuleTest).
 
 #include "Vst3StateBlock.h"
-#include "tests/unit/platform/TestSupport.h"
+#include "tests/support/PlatformTestSupport.h"
 #include "tools/render/PluginLoader.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "tests/support/PlatformTestSupport.h"
 
 #include "core/ParameterIds.h"
 

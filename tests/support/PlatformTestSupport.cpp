@@ -1,5 +1,4 @@
-#include "TestSupport.h"
-#include "tests/support/JuceTestEnvironment.h"
+#include "tests/support/PlatformTestSupport.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>

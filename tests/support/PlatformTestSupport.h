@@ -1,6 +1,9 @@
 #pragma once
 
+// Processor and Platform helpers shared by the platform, preset, state and
+// host tests. Processors start timers: a program using these has JUCE set up.
 #include "core/VamorProcessor.h"
+#include "tests/support/JuceTestEnvironment.h"
 
 #include <juce_events/juce_events.h>
 
