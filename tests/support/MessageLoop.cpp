@@ -2,6 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <memory>
+
 namespace vamor::test
 {
 bool pumpMessages (int deadlineMs, const std::function<bool()>& condition)
@@ -17,6 +20,27 @@ bool pumpMessages (int deadlineMs, const std::function<bool()>& condition)
         // One millisecond at a time: the loop dispatches what is queued and
         // sleeps a millisecond only when nothing is.
         messageManager->runDispatchLoopUntil (1);
+    }
+}
+
+bool dispatchPendingMessages (int deadlineMs)
+{
+    // The queue delivers in order, so the marker comes after everything before it.
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
+    return pumpMessages (deadlineMs, [&] { return delivered->load(); });
+}
+
+bool waitUntil (int deadlineMs, const std::function<bool()>& condition)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + deadlineMs;
+    for (;;)
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+        juce::Thread::sleep (1);
     }
 }
 } // namespace vamor::test

@@ -1,15 +1,9 @@
 #include "tests/support/PlatformTestSupport.h"
-#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 namespace platformtest
 {
-void pumpMessages (double milliseconds, const std::function<bool()>& done)
-{
-    vamor::test::pumpMessages ((int) milliseconds, done ? done : [] { return false; });
-}
-
 PreparedProcessor::PreparedProcessor (double sampleRate, int blockSize)
 {
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
