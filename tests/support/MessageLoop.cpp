@@ -7,9 +7,11 @@
 
 namespace vamor::test
 {
-bool pumpMessages (int deadlineMs, const std::function<bool()>& condition)
+namespace
 {
-    auto* messageManager = juce::MessageManager::getInstance();
+// Checks `condition`, then does one `step`, until it holds or the deadline passes.
+bool until (int deadlineMs, const std::function<bool()>& condition, void (*step)())
+{
     const auto end = juce::Time::getMillisecondCounterHiRes() + deadlineMs;
     for (;;)
     {
@@ -17,10 +19,16 @@ bool pumpMessages (int deadlineMs, const std::function<bool()>& condition)
             return true;
         if (juce::Time::getMillisecondCounterHiRes() >= end)
             return false;
-        // One millisecond at a time: the loop dispatches what is queued and
-        // sleeps a millisecond only when nothing is.
-        messageManager->runDispatchLoopUntil (1);
+        step();
     }
+}
+} // namespace
+
+bool pumpMessages (int deadlineMs, const std::function<bool()>& condition)
+{
+    // One millisecond at a time: the loop dispatches what is queued and sleeps
+    // a millisecond only when nothing is.
+    return until (deadlineMs, condition, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); });
 }
 
 bool dispatchPendingMessages (int deadlineMs)
@@ -33,14 +41,6 @@ bool dispatchPendingMessages (int deadlineMs)
 
 bool waitUntil (int deadlineMs, const std::function<bool()>& condition)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + deadlineMs;
-    for (;;)
-    {
-        if (condition())
-            return true;
-        if (juce::Time::getMillisecondCounterHiRes() >= end)
-            return false;
-        juce::Thread::sleep (1);
-    }
+    return until (deadlineMs, condition, [] { juce::Thread::sleep (1); });
 }
 } // namespace vamor::test
