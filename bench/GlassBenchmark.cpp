@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 // Cost of the glass overlay at the editor's 100 % and 200 %: making the blurred
 // backdrop, painting the overlay (no content) in full, and repainting one
 // 1560 x 40 strip of the card, as a browser row repaint does. The overlay holds
@@ -82,6 +85,14 @@ void glassBackdrop (benchmark::State& state)
         benchmark::DoNotOptimize (kest::makeGlassBackdrop (image));
 }
 
+// Snapshot of the canvas and the backdrop made from it, as opening an overlay does.
+void overlayConstruction (benchmark::State& state)
+{
+    Canvas parent;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (kest::GlassOverlay (parent, nullptr, cardSize, [] {}).getBackdrop());
+}
+
 void overlayFullPaint (benchmark::State& state)
 {
     OverlayScene scene (uiScaleOf (state));
@@ -142,14 +153,21 @@ void cardShadowKeptStrip (benchmark::State& state) { cardShadow<true> (state, tr
 void cardShadowFrameworkStrip (benchmark::State& state) { cardShadow<false> (state, true); }
 } // namespace
 
-BENCHMARK (glassBackdrop)->Unit (benchmark::kMillisecond);
-BENCHMARK (overlayFullPaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
-BENCHMARK (overlayFirstPaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
-BENCHMARK (overlayRowStripPaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
-BENCHMARK (cardShadowKept)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
-BENCHMARK (cardShadowFramework)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
-BENCHMARK (cardShadowKeptStrip)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
-BENCHMARK (cardShadowFrameworkStrip)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+// The machines that run this are shared: the fastest repetition is the figure
+// least disturbed by other work (run with --benchmark_repetitions).
+double fastest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
+
+#define GLASS_BENCHMARK(name) BENCHMARK (name)->Unit (benchmark::kMillisecond)->ComputeStatistics ("min", fastest)
+
+GLASS_BENCHMARK (glassBackdrop);
+GLASS_BENCHMARK (overlayConstruction);
+GLASS_BENCHMARK (overlayFullPaint)->Arg (100)->Arg (200);
+GLASS_BENCHMARK (overlayFirstPaint)->Arg (100)->Arg (200);
+GLASS_BENCHMARK (overlayRowStripPaint)->Arg (100)->Arg (200);
+GLASS_BENCHMARK (cardShadowKept)->Arg (100)->Arg (200);
+GLASS_BENCHMARK (cardShadowFramework)->Arg (100)->Arg (200);
+GLASS_BENCHMARK (cardShadowKeptStrip)->Arg (100)->Arg (200);
+GLASS_BENCHMARK (cardShadowFrameworkStrip)->Arg (100)->Arg (200);
 
 int main (int argc, char** argv)
 {

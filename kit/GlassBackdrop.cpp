@@ -61,27 +61,30 @@ void boxBlurPass (juce::uint8* line, int length, int step, int radius, int divis
     if (length <= 0)
         return;
 
+    // The four bytes of a pixel run side by side, each with its own sum.
     const auto last = length - 1;
-    const auto at = [line, step] (int i, int c) { return (int) line[i * step + c]; };
+    const auto pixel = [line, step, last] (int i) { return line + juce::jlimit (0, last, i) * step; };
+    int sum[4] = {};
 
-    for (int c = 0; c < 4; ++c)
+    for (int j = -radius; j <= radius; ++j)
+        for (int c = 0; c < 4; ++c)
+            sum[c] += pixel (j)[c];
+
+    for (int i = 0; i < length; ++i)
     {
-        int sum = 0;
-        for (int j = -radius; j <= radius; ++j)
-            sum += at (juce::jlimit (0, last, j), c);
+        const auto* entering = pixel (i + 1 + radius);
+        const auto* leaving = pixel (i - radius);
 
-        auto* out = scratch + c * length;
-
-        for (int i = 0; i < length; ++i)
+        for (int c = 0; c < 4; ++c)
         {
-            out[i] = sum / divisor;
-            sum += at (juce::jmin (i + 1 + radius, last), c) - at (juce::jmax (i - radius, 0), c);
+            scratch[4 * i + c] = sum[c] / divisor;
+            sum[c] += entering[c] - leaving[c];
         }
     }
 
     for (int i = 0; i < length; ++i)
         for (int c = 0; c < 4; ++c)
-            line[i * step + c] = (juce::uint8) scratch[c * length + i];
+            line[i * step + c] = (juce::uint8) scratch[4 * i + c];
 }
 
 void blurIteration (juce::Image& image)

@@ -1,4 +1,5 @@
 #include "kit/DrawingHelpers.h"
+#include "kit/FallbackText.h"
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 #include "kit/PresetMetaPlate.h"
@@ -26,13 +27,6 @@ juce::Path roundedBox (juce::Rectangle<float> r, float corner)
     juce::Path path;
     path.addRoundedRectangle (r, corner);
     return path;
-}
-
-// Barlow has no arrows or triangles: these marks come from the fallback face
-// that the font table names, at the pixel height of the text they sit in.
-juce::Font symbolFont (const juce::Font& textFont)
-{
-    return juce::Font (juce::Font::getFallbackFontName(), textFont.getHeight(), juce::Font::plain);
 }
 
 // The whole pixels inside `area` scaled by `scale`.
@@ -274,8 +268,11 @@ void PresetMetaPlate::paintLiveParts (juce::Graphics& g)
         // Stops short of the mark, so a long category the caller passes ends in an ellipsis.
         g.drawText (options.categories[categoryIndex], field.withTrimmedLeft (10.0f).withTrimmedRight (24.0f),
                     juce::Justification::centredLeft, true);
-        drawAnchoredText (g, dropDownMark, field.getRight() - 12.0f, field.getY(), field.getHeight(), 1,
-                          symbolFont (makeFont (4, 13.0f, 0.0f)), palette::paleGold);
+        // Barlow has no triangle: the fallback face sets it.
+        g.setColour (palette::paleGold);
+        drawTextWithFallback (g, dropDownMark, makeFont (4, 13.0f, 0.0f),
+                              { field.getRight() - 24.0f, field.getY(), 24.0f, field.getHeight() },
+                              juce::Justification::centred, false);
     }
 
     paintTagRow (g);
@@ -326,11 +323,12 @@ void PresetMetaPlate::paintTagRow (juce::Graphics& g)
 
         if (const auto completion = completeTag(); completion.isNotEmpty())
         {
-            const auto markFont = symbolFont (font);
+            // Barlow has no tab arrow: the fallback face sets it.
             const auto x = last.getRight() + 8.0f;
-            drawAnchoredText (g, completionMark, x, last.getY(), last.getHeight(), 0, markFont, palette::ember300);
-            drawAnchoredText (g, " " + completion.toUpperCase(), x + markFont.getStringWidthFloat (completionMark),
-                              last.getY(), last.getHeight(), 0, font, palette::ember300);
+            g.setColour (palette::ember300);
+            drawTextWithFallback (g, completionMark + " " + completion.toUpperCase(), font,
+                                  { x, last.getY(), (float) getWidth() - x, last.getHeight() },
+                                  juce::Justification::centredLeft, false);
         }
     }
     else

@@ -1,3 +1,4 @@
+#include "kit/MenuLook.h"
 #include "kit/Palette.h"
 #include "kit/PresetMetaPlate.h"
 #include "resources/PanelImages.h"
@@ -17,7 +18,8 @@ using Plate = kest::PresetMetaPlate;
 
 constexpr float editorScale = 1.0666667f;
 
-// The editor's 960 x 340 canvas as the plate sees it: a top bar over the panel art.
+// The editor's 960 x 340 canvas as the plate sees it: a top bar over the panel
+// art, and the kit's menu look, which the editor makes everyone's.
 class EditorStandIn : public juce::Component
 {
 public:
@@ -25,7 +27,10 @@ public:
     {
         setOpaque (true);
         setSize (960, 340);
+        setLookAndFeel (&look);
     }
+
+    ~EditorStandIn() override { setLookAndFeel (nullptr); }
 
     void paint (juce::Graphics& g) override
     {
@@ -38,6 +43,9 @@ public:
         if (art.isValid())
             g.drawImage (art, { 0.0f, 40.0f, 960.0f, 300.0f }, juce::RectanglePlacement::stretchToFit);
     }
+
+private:
+    kest::MenuLook look;
 };
 
 // The category menu opens inside the plate (its parent component), not as a
