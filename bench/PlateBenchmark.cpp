@@ -11,7 +11,8 @@
 // from show() (half-scale snapshot, blur, the plate made and added) to the
 // first full paint of the window's content, as the window draws it; the blur
 // alone, the framework's 2-D kernel against the two-pass form; and a repaint
-// of the whole plate, which every keystroke and hover change asks for.
+// of the whole plate, which every keystroke and hover change asks for, with
+// the kept layer and without.
 namespace
 {
 constexpr float editorScale = 1.0666667f;
@@ -96,6 +97,28 @@ void plateRepaint (benchmark::State& state)
     delete plate;
 }
 
+// The same repaint drawn step by step, without the kept layer: what every
+// keystroke would cost otherwise.
+void plateRepaintStepByStep (benchmark::State& state)
+{
+    const auto uiScale = uiScaleOf (state);
+    Canvas canvas;
+    auto target = windowImage (uiScale);
+    auto* plate = kest::PresetMetaPlate::show (canvas, "Save preset", true, values(), options(), [] (const auto&) {},
+                                               editorScale);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (uiScale));
+        canvas.paint (g);
+        g.addTransform (plate->getTransform());
+        plate->paintUncached (g);
+    }
+
+    delete plate;
+}
+
 juce::Image halfScaleSnapshot()
 {
     Canvas canvas;
@@ -126,6 +149,7 @@ void plateBlurTwoPass (benchmark::State& state)
 
 BENCHMARK (plateShowToFirstPaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (plateRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (plateRepaintStepByStep)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (plateSnapshot)->Unit (benchmark::kMillisecond);
 BENCHMARK (plateBlurKernel)->Unit (benchmark::kMillisecond);
 BENCHMARK (plateBlurTwoPass)->Unit (benchmark::kMillisecond);
