@@ -134,3 +134,22 @@ TEST (PlateBackdrop, StretchGivesTheFrameworksStretchedDraw)
             << "scale " << scale;
     }
 }
+
+TEST (PlateBackdrop, OpaqueAreaIsTheOpaqueCoreShrunkForResampling)
+{
+    const auto image = [] (int frame, bool hole)
+    {
+        juce::Image result (juce::Image::ARGB, 100, 60, true, juce::SoftwareImageType());
+        result.clear (result.getBounds().reduced (frame), juce::Colours::darkred);
+        if (hole)
+            result.setPixelAt (50, 30, juce::Colours::darkred.withAlpha (0.5f));
+        return result;
+    };
+
+    const juce::Rectangle<int> area { 10, 20, 200, 120 }; // stretched twice over
+    EXPECT_EQ (kest::opaqueArea (image (0, false), area), juce::Rectangle<int> (12, 22, 196, 116));
+    EXPECT_EQ (kest::opaqueArea (image (3, false), area), juce::Rectangle<int> (18, 28, 184, 104));
+    EXPECT_TRUE (kest::opaqueArea (image (3, true), area).isEmpty()) << "a see-through pixel inside";
+    EXPECT_TRUE (kest::opaqueArea (image (30, false), area).isEmpty()) << "nothing opaque";
+    EXPECT_TRUE (kest::opaqueArea ({}, area).isEmpty());
+}
