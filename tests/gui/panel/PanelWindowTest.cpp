@@ -11,23 +11,9 @@ namespace ids = corvane::ids;
 
 namespace
 {
-class PanelWindow : public ::testing::TestWithParam<float>
+class PanelWindow : public PanelInWindow
 {
 protected:
-    void SetUp() override
-    {
-        gui::clearXErrors();
-        window = std::make_unique<gui::TestWindow> (panel, GetParam());
-        ASSERT_TRUE (window->isReady());
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        for (const auto& error : gui::xErrors())
-            ADD_FAILURE() << "X error: " << error.text;
-    }
-
     VamorPanel::Control& control (const char* id, int selector = -1)
     {
         auto* c = panel.findControl (id, selector);
@@ -43,11 +29,6 @@ protected:
     {
         gui::saveScreenshot (gui::capture (panel), "panel", "panel_" + percent (GetParam()) + "_" + step);
     }
-
-    VamorProcessor processor;
-    VamorPanel panel { processor, [] (const juce::String& id) { return "help " + id; } };
-    HostLog host { processor };
-    std::unique_ptr<gui::TestWindow> window;
 };
 
 const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
