@@ -2,6 +2,8 @@
 #include "editor/VamorPanelControl.h"
 #include "core/ParameterIds.h"
 #include "core/VamorProcessor.h"
+#include "kit/Palette.h"
+#include "resources/PanelImages.h"
 
 #include <gtest/gtest.h>
 
@@ -259,9 +261,9 @@ TEST_F (Panel, ADoubleClickInsideAnOpenPressSetsTheDefaultInThatGesture)
 
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     const auto at = release.getLocalBounds().toFloat().getCentre();
-    const auto now = juce::Time::getCurrentTime();
+    const auto time = juce::Time::getCurrentTime();
     const juce::MouseEvent press (mouse, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                  &release, &release, now, at, now, 2, false);
+                                  &release, &release, time, at, time, 2, false);
 
     release.mouseDown (press);
     release.mouseDoubleClick (press);
@@ -272,4 +274,21 @@ TEST_F (Panel, ADoubleClickInsideAnOpenPressSetsTheDefaultInThatGesture)
     EXPECT_EQ (processor.platform->getGestureCount(), 0);
 
     parameter.removeListener (&gestures);
+}
+
+TEST_F (Panel, WithoutItsPhotographThePanelIsFilledRatherThanLeftStale)
+{
+    // The panel is opaque: whatever lay under it must be painted over.
+    auto& cache = filmStripCache();
+    cache["bg_1x.jpg"] = juce::Image(); // as if the photograph did not decode
+    juce::Image image (juce::Image::ARGB, 960, 300, true);
+    image.clear (image.getBounds(), juce::Colours::magenta);
+    {
+        juce::Graphics g (image);
+        panel.paintEntireComponent (g, false);
+    }
+    cache.erase ("bg_1x.jpg");
+
+    EXPECT_EQ (image.getPixelAt (480, 5), kest::palette::slate950);
+    EXPECT_EQ (image.getPixelAt (5, 295), kest::palette::slate950);
 }
