@@ -144,7 +144,7 @@ TEST_P (TopBarWindow, TooltipsFollowThePointer)
     // The bar asks where the pointer is now, as the tooltip window does.
     const auto tipAt = [this] (juce::Point<float> at)
     {
-        gui::movePointer (bar, at);
+        gui::hover (bar, at);
         return bar.getTooltip();
     };
 

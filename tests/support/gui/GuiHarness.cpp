@@ -31,6 +31,16 @@ public:
 };
 
 juce::Component::SafePointer<juce::Component> lastHolder;
+
+juce::Image toImage (const x11::Capture& pixels)
+{
+    juce::Image image (juce::Image::ARGB, pixels.width, pixels.height, true);
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            data.setPixelColour (x, y, juce::Colour (pixels.argb[(size_t) y * (size_t) pixels.width + (size_t) x]));
+    return image;
+}
 juce::int64 lastEventTime = 0;
 juce::int64 lastPressTime = 0;
 
@@ -145,6 +155,18 @@ void mouseMove (juce::Component& target, juce::Point<float> at, juce::ModifierKe
     send (toPeer (target, at), mods, nextEventTime());
 }
 
+void hover (juce::Component& target, juce::Point<float> at)
+{
+    const auto onScreen = juce::Desktop::getInstance().getDisplays().logicalToPhysical (target.localPointToGlobal (at));
+    x11::warpPointer ((int) std::floor (onScreen.x), (int) std::floor (onScreen.y));
+    mouseMove (target, at);
+}
+
+void parkPointer()
+{
+    x11::parkPointer();
+}
+
 void mouseDown (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods)
 {
     lastPressTime = nextSinglePressTime();
@@ -208,18 +230,6 @@ void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float 
     juce::ModifierKeys::currentModifiers = keys.withoutMouseButtons();
     p.peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, p.position, nextEventTime(), details);
     juce::ModifierKeys::currentModifiers = {};
-}
-
-void movePointer (juce::Component& target, juce::Point<float> at)
-{
-    const auto onScreen = juce::Desktop::getInstance().getDisplays().logicalToPhysical (target.localPointToGlobal (at));
-    x11::warpPointer ((int) std::floor (onScreen.x), (int) std::floor (onScreen.y));
-    mouseMove (target, at);
-}
-
-void parkPointer()
-{
-    x11::parkPointer();
 }
 
 bool pressKey (const juce::KeyPress& key)
@@ -351,13 +361,31 @@ juce::Image capture (juce::Component& c)
         ADD_FAILURE() << "the X server gave no image of the window";
         return {};
     }
+    return toImage (pixels);
+}
 
-    juce::Image image (juce::Image::ARGB, pixels.width, pixels.height, true);
-    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x)
-            data.setPixelColour (x, y, juce::Colour (pixels.argb[(size_t) y * (size_t) pixels.width + (size_t) x]));
-    return image;
+juce::Image captureScreenAround (std::initializer_list<juce::Component*> components)
+{
+    juce::Rectangle<int> area;
+    for (auto* c : components)
+    {
+        if (auto* peer = c != nullptr ? c->getPeer() : nullptr)
+        {
+            // Wait for the window's pending paints, as capture() does.
+            if (capture (*c).isNull())
+                return {};
+            const auto bounds = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds());
+            area = area.isEmpty() ? bounds : area.getUnion (bounds);
+        }
+    }
+
+    x11::Capture pixels;
+    if (area.isEmpty() || ! x11::captureScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels))
+    {
+        ADD_FAILURE() << "the X server gave no image of the screen";
+        return {};
+    }
+    return toImage (pixels);
 }
 
 juce::Point<int> windowPixelOf (juce::Component& c, juce::Point<float> at)

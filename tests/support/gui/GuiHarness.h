@@ -87,11 +87,11 @@ void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> 
 void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float deltaX = 0.0f,
             juce::ModifierKeys keys = {}, bool reversed = false);
 
-// The real pointer, for code that reads the live pointer position rather than
-// events (tooltip texts do): movePointer puts it on `at` in the target's
-// logical coordinates and sends the move through the peer; parkPointer puts it
-// back in the far corner, away from test windows. Park it before the next test.
-void movePointer (juce::Component& target, juce::Point<float> at);
+// Hovers with the real pointer: moves the X server's pointer onto the point and
+// sends the move through the peer. Menus and tooltips also follow the real
+// pointer between events (a menu keeps its row highlighted and opens submenus,
+// a tip shows where the pointer is). parkPointer puts it back in the far corner.
+void hover (juce::Component& target, juce::Point<float> at);
 void parkPointer();
 
 // Keys through the peer of the focused component (or of the topmost modal, or
@@ -116,6 +116,9 @@ bool pickMenuItem (const juce::String& text, int deadlineMs = 5000);
 // every pending repaint has reached the screen. Window pixels: logical
 // coordinates times the display scale (1 on Xvfb).
 juce::Image capture (juce::Component& c);
+// The screen as shown, over every window that lies on it (a menu with its
+// tooltip, say): the union of the windows holding these components.
+juce::Image captureScreenAround (std::initializer_list<juce::Component*> components);
 // Where a point in `c`'s logical coordinates lands in its window's pixels.
 juce::Point<int> windowPixelOf (juce::Component& c, juce::Point<float> at);
 juce::Colour pixelAt (const juce::Image& shot, juce::Point<int> windowPixel);

@@ -66,11 +66,11 @@ bool prepareServer()
     return true;
 }
 
-void warpPointer (int screenX, int screenY)
+void warpPointer (int x, int y)
 {
     if (harnessDisplay == nullptr)
         return;
-    XWarpPointer (harnessDisplay, None, DefaultRootWindow (harnessDisplay), 0, 0, 0, 0, screenX, screenY);
+    XWarpPointer (harnessDisplay, None, DefaultRootWindow (harnessDisplay), 0, 0, 0, 0, x, y);
     XSync (harnessDisplay, False);
 }
 
@@ -109,6 +109,51 @@ bool isViewable (unsigned long window)
     return XGetWindowAttributes (harnessDisplay, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
+namespace
+{
+// Reads (x, y, width, height) of the drawable into out; only the part from
+// (left, top) to (right, bottom), relative to (x, y), lies on the screen and is
+// read, the rest stays 0.
+bool readPixels (unsigned long drawable, int x, int y, int width, int height, int left, int top, int right, int bottom, Capture& out)
+{
+    out.width = width;
+    out.height = height;
+    out.argb.assign ((size_t) out.width * (size_t) out.height, 0);
+    if (right <= left || bottom <= top)
+        return true;
+
+    auto* image = XGetImage (harnessDisplay, drawable, x + left, y + top, (unsigned) (right - left), (unsigned) (bottom - top),
+                             AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return false;
+
+    const auto channel = [] (unsigned long pixel, unsigned long mask) -> uint32_t
+    {
+        if (mask == 0)
+            return 0;
+        int shift = 0;
+        while (((mask >> shift) & 1u) == 0)
+            ++shift;
+        const auto maximum = mask >> shift;
+        return (uint32_t) (((pixel & mask) >> shift) * 255u / maximum);
+    };
+
+    for (int row = top; row < bottom; ++row)
+    {
+        for (int column = left; column < right; ++column)
+        {
+            const auto pixel = XGetPixel (image, column - left, row - top);
+            out.argb[(size_t) row * (size_t) out.width + (size_t) column] = 0xff000000u
+                                                                           | (channel (pixel, image->red_mask) << 16)
+                                                                           | (channel (pixel, image->green_mask) << 8)
+                                                                           | channel (pixel, image->blue_mask);
+        }
+    }
+    XDestroyImage (image);
+    return true;
+}
+} // namespace
+
 bool captureWindow (unsigned long window, Capture& out)
 {
     if (harnessDisplay == nullptr || window == 0)
@@ -127,41 +172,18 @@ bool captureWindow (unsigned long window, Capture& out)
     const int left = std::max (0, -rootX), top = std::max (0, -rootY);
     const int right = std::min (attributes.width, DisplayWidth (harnessDisplay, screen) - rootX);
     const int bottom = std::min (attributes.height, DisplayHeight (harnessDisplay, screen) - rootY);
+    return readPixels (window, 0, 0, attributes.width, attributes.height, left, top, right, bottom, out);
+}
 
-    out.width = attributes.width;
-    out.height = attributes.height;
-    out.argb.assign ((size_t) out.width * (size_t) out.height, 0);
-    if (right <= left || bottom <= top)
-        return true;
-
-    auto* image = XGetImage (harnessDisplay, window, left, top, (unsigned) (right - left), (unsigned) (bottom - top),
-                             AllPlanes, ZPixmap);
-    if (image == nullptr)
+bool captureScreen (int x, int y, int width, int height, Capture& out)
+{
+    if (harnessDisplay == nullptr || width <= 0 || height <= 0)
         return false;
 
-    const auto channel = [] (unsigned long pixel, unsigned long mask) -> uint32_t
-    {
-        if (mask == 0)
-            return 0;
-        int shift = 0;
-        while (((mask >> shift) & 1u) == 0)
-            ++shift;
-        const auto maximum = mask >> shift;
-        return (uint32_t) (((pixel & mask) >> shift) * 255u / maximum);
-    };
-
-    for (int y = top; y < bottom; ++y)
-    {
-        for (int x = left; x < right; ++x)
-        {
-            const auto pixel = XGetPixel (image, x - left, y - top);
-            out.argb[(size_t) y * (size_t) out.width + (size_t) x] = 0xff000000u
-                                                                      | (channel (pixel, image->red_mask) << 16)
-                                                                      | (channel (pixel, image->green_mask) << 8)
-                                                                      | channel (pixel, image->blue_mask);
-        }
-    }
-    XDestroyImage (image);
-    return true;
+    const auto screen = DefaultScreen (harnessDisplay);
+    const int left = std::max (0, -x), top = std::max (0, -y);
+    const int right = std::min (width, DisplayWidth (harnessDisplay, screen) - x);
+    const int bottom = std::min (height, DisplayHeight (harnessDisplay, screen) - y);
+    return readPixels (DefaultRootWindow (harnessDisplay), x, y, width, height, left, top, right, bottom, out);
 }
 } // namespace vamor::test::gui::x11

@@ -36,8 +36,9 @@ void clearErrors();
 
 bool isViewable (unsigned long window);
 
-// Moves the real pointer to a screen pixel, or back to the far corner.
-void warpPointer (int screenX, int screenY);
+// Moves the server's real pointer to a screen pixel, or back to the far corner
+// where prepareServer parked it.
+void warpPointer (int x, int y);
 void parkPointer();
 
 struct Capture
@@ -48,4 +49,7 @@ struct Capture
 
 // The window's pixels as the server shows them on the screen.
 bool captureWindow (unsigned long window, Capture& out);
+
+// A rectangle of the screen in pixels, every window in it as shown.
+bool captureScreen (int x, int y, int width, int height, Capture& out);
 } // namespace vamor::test::gui::x11
