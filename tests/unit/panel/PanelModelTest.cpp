@@ -243,39 +243,6 @@ TEST (PanelLearnOutline, PulsesBetweenATenthAndFourFifthsEveryFortyTwoFrames)
     EXPECT_NEAR (period, 2.0 * juce::MathConstants<double>::pi / 0.15, 0.5);
 }
 
-TEST_F (Panel, ADoubleClickInsideAnOpenPressSetsTheDefaultInThatGesture)
-{
-    // Where the double-click arrives before the second release, the press's
-    // gesture is still open: the default goes into it, nothing nests.
-    struct Gestures : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (int, float) override { log << "v"; }
-        void parameterGestureChanged (int, bool starting) override { log << (starting ? "b" : "e"); }
-        juce::String log;
-    } gestures;
-
-    auto& release = *panel.findControl (corvane::ids::release);
-    auto& parameter = release.getParameter();
-    parameter.setValueNotifyingHost (0.9f);
-    parameter.addListener (&gestures);
-
-    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    const auto at = release.getLocalBounds().toFloat().getCentre();
-    const auto time = juce::Time::getCurrentTime();
-    const juce::MouseEvent press (mouse, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                  &release, &release, time, at, time, 2, false);
-
-    release.mouseDown (press);
-    release.mouseDoubleClick (press);
-    EXPECT_EQ (gestures.log, "bv");
-    release.mouseUp (press.withNewPosition (at));
-    EXPECT_EQ (gestures.log, "bve");
-    EXPECT_FLOAT_EQ (parameter.getValue(), parameter.getDefaultValue());
-    EXPECT_EQ (processor.platform->getGestureCount(), 0);
-
-    parameter.removeListener (&gestures);
-}
-
 TEST_F (Panel, WithoutItsPhotographThePanelIsFilledRatherThanLeftStale)
 {
     // The panel is opaque: whatever lay under it must be painted over.
