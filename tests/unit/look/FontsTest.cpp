@@ -192,13 +192,31 @@ TEST (MakeFont, TrackingAddsAFractionOfThePointSizePerLetter)
 
 TEST (MakeFont, DrawsSymbolsBarlowLacksFromTheFallbackFont)
 {
-    // Arrows, stars and menu triangles appear in keys and menus set in Barlow.
-    for (const auto* symbol : { u8"\u2192", u8"\u25B8", u8"\u25BE", u8"\u2605", u8"\u2606", u8"\u21E5" })
+    const auto outlineOf = [] (const juce::Font& font, const juce::String& text)
     {
         juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (kest::makeFont (1, 14.0f, 0.0f), juce::String::fromUTF8 (symbol), 0.0f, 0.0f);
+        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
         juce::Path outline;
         glyphs.createPath (outline);
-        EXPECT_FALSE (outline.getBounds().isEmpty()) << juce::String::fromUTF8 (symbol);
+        return outline;
+    };
+
+    // Arrows, stars and menu triangles appear in keys and menus set in Barlow.
+    // Each must be the symbol itself, not the face's box for a missing character.
+    for (int index : { 0, 1, 2, 4 })
+    {
+        const auto font = kest::makeFont (index, 14.0f, 0.0f);
+        const auto missingBox = outlineOf (font, juce::String::charToString (0xffff));
+
+        for (const auto* symbol : { u8"\u2192", u8"\u25B8", u8"\u25BE", u8"\u2605", u8"\u2606", u8"\u21E5" })
+        {
+            const auto outline = outlineOf (font, juce::String::fromUTF8 (symbol));
+            EXPECT_FALSE (outline.getBounds().isEmpty()) << juce::String::fromUTF8 (symbol);
+            EXPECT_FALSE (outline == missingBox) << index << " " << juce::String::fromUTF8 (symbol);
+        }
     }
+
+    // The copy arrow is wide and flat, as drawn by the fallback face.
+    const auto arrow = outlineOf (kest::makeFont (1, 14.0f, 0.0f), juce::String::fromUTF8 (u8"\u2192")).getBounds();
+    EXPECT_GT (arrow.getWidth(), 1.4f * arrow.getHeight());
 }
