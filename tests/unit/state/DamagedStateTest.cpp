@@ -35,6 +35,31 @@ juce::MemoryBlock truncated (juce::MemoryBlock b, size_t size)
     return b;
 }
 
+// Found by fuzzing: a "PARAM" with an unknown "id" (kept through a save) holds a tag
+// name with the overlong form C0 AD, which the framework would rewrite on each save.
+const char* const overlongInUnknownParam =
+    "VkMyIQoDAAA8P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaW5nPSJVVEYtOCI/PiA8VkFNT1Igc3Rh"
+    "dGVWZXJzaW9uPSIxIiBwcmVzZXROYW1lPSJSb29tIE51a2UiIHByZXNldEJhbms9ImZhY3Rvcnki"
+    "IHVpU2l6ZT0iMS4yNSI+QVJBTSBpZD1QQVJBTSBpZD0iaGZkZXQiIHZhbHVlPSIwLjAiLz48UEFS"
+    "QU0gaWQ9ImF1Km9nYWluIiB2YWx1ZT0iMS4wInVpU2l6ZT0iMS4yNSI+PFBBUkFNIGlkPSJtb2Rl"
+    "IiB2YWx1ZT0iMi4wIi8+PFBBUkFNIGlkPSJhbW91bnQiIHZhbHVlPSIzLjAiLz48QVJBTSBpZD0i"
+    "bW9kZSIgdmFsdWU9IjIuMCIvPjxQQVJBTSBpZD0iYW1vdW50IiB2YWx1ZT0iNi4wIi8+PFBBUkFN"
+    "IGlkPSJyZWxlYXNlIiB2YWx1ZT0iMC4zMDAwMDAwNDE3MjMyNTI2Ii8+PFBBUkFNIGlkPSJtaXgi"
+    "IHZhbHVlPSI1MC4wIi8+PFBBUkFNIGlkPVBBMCIvPjxQQVJBTSBpZD0ic2NocGYiIHZhbHVlPSIw"
+    "LjAiLz48UMCtQU0gaWQ9ImxpbmsiIHZhbHVlPSIwLjAiLz48UEFSQU0gaWQ9InN0bW9kZSIgdmFs"
+    "dWU9IjAuMCIvPjxQQVJBTSBpZD0icmFuZ2UiIHZhbHVlPSIzPjAiLz48UEFSQU0gaWQ9InNtYXJ0"
+    "IiB2YWx1ZT0iMi4wIi8+PFBBUkFNIGlkPSJjb2xvdXIiIHZhbHVlPSIxLjAiLz48UEFSQU0gaWQ9"
+    "ImJ5cGFzcyIgdmF1bGU9IjAuMCIvPjxQQVJBTSBpbD0iZGVsdGEiIHZhbHVlPSIwLjAiLz48UEFS"
+    "QU0gaTpkPSJzY2xpc3RlbiIgdmFsdWU9IjAuMCIvPjxNSURJPjxDQyBjYz0iMSIgcGFyYW09Im1p"
+    "eCIvPjxDQyBjYz0iNyIgcGFyYW09ImFtb3VudCIvPjwvTUlEST48L1ZBTU9SPg==";
+
+juce::MemoryBlock fromBase64 (const char* text)
+{
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (juce::Base64::convertFromBase64 (out, text));
+    return out.getMemoryBlock();
+}
+
 const std::string goodXml = stateXml (R"(presetName="Other" presetBank="user")", R"(<PARAM id="amount" value="9"/><MIDI/>)");
 } // namespace
 
@@ -77,6 +102,10 @@ TEST (DamagedState, RefusedBlocksChangeNothing)
         { "an attribute twice, once encoded", block (stateXml ("", R"(<PARAM id="future" base64:id="YW1vdW50" value="1"/>)")) },
         { "invalid UTF-8 at the end", block ("<VAMOR presetName=\"x\"/>\xf0\xff") },
         { "invalid UTF-8 inside", block ("<VAMOR presetName=\"\xc3\x28\"/>") },
+        { "an overlong form", block ("<VAMOR presetName=\"\xc0\xae\"/>") },
+        { "an encoded surrogate", block ("<VAMOR presetName=\"\xed\xa0\x80\"/>") },
+        { "a code point above U+10FFFF", block ("<VAMOR presetName=\"\xf4\x90\x80\x80\"/>") },
+        { "an overlong form in a tag inside an unknown PARAM", fromBase64 (overlongInUnknownParam) },
     };
 
     PreparedProcessor p;
