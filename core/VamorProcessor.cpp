@@ -1,7 +1,7 @@
 #include "core/VamorProcessor.h"
 #include "core/ParameterIds.h"
+#include "core/LastInstanceRelease.h"
 #include "core/ParameterLayout.h"
-#include "resources/PanelImages.h"
 
 #include <cmath>
 
@@ -33,7 +33,7 @@ juce::AudioProcessor::BusesProperties VamorProcessor::makeBuses()
 
 VamorProcessor::VamorProcessor()
     : juce::AudioProcessor (makeBuses()),
-      parameters (*this, &undoManager, "VAMOR", corvane::createParameterLayout())
+      parameters (*this, &undoManager, corvane::StateCodec::rootTag, corvane::createParameterLayout())
 {
     platform = std::make_unique<corvane::Platform> (*this, parameters, undoManager);
 
@@ -63,9 +63,9 @@ VamorProcessor::VamorProcessor()
 
 VamorProcessor::~VamorProcessor()
 {
-    // The last instance gone: the decoded panel images go too.
+    // The last instance gone: what only instances use goes too.
     if (--liveProcessors == 0)
-        filmStripCache().clear();
+        corvane::runLastInstanceReleases();
     platform.reset();
     latencyTimer.stopTimer();
 }

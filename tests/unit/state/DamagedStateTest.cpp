@@ -3,7 +3,7 @@
 #include "StateSupport.h"
 
 #include "core/ParameterIds.h"
-#include "core/platform/StateBlock.h"
+#include "core/platform/StateCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +160,7 @@ TEST (DamagedState, DeepestAcceptedNestingParsesOnASmallStack)
     // Opening and closing tags both count: 2 + 2 * 255 tags is the most accepted.
     const auto nested = [] (int depth) { return block ("<VAMOR>" + repeat ("<a>", depth) + repeat ("</a>", depth) + "</VAMOR>"); };
     const auto tooDeep = nested (256);
-    EXPECT_EQ (corvane::readStateBlock (tooDeep.getData(), (int) tooDeep.getSize()), nullptr);
+    EXPECT_EQ (corvane::StateCodec::readBlock (tooDeep.getData(), (int) tooDeep.getSize()), nullptr);
 
     const auto b = nested (255);
     bool parsed = false;
@@ -168,7 +168,7 @@ TEST (DamagedState, DeepestAcceptedNestingParsesOnASmallStack)
     struct Parser : juce::Thread
     {
         Parser (const juce::MemoryBlock& data, bool& result) : juce::Thread ("parser", 256 * 1024), b (data), ok (result) {}
-        void run() override { ok = corvane::readStateBlock (b.getData(), (int) b.getSize()) != nullptr; }
+        void run() override { ok = corvane::StateCodec::readBlock (b.getData(), (int) b.getSize()) != nullptr; }
         const juce::MemoryBlock& b;
         bool& ok;
     } parser (b, parsed);
