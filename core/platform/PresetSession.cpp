@@ -63,21 +63,30 @@ PresetSession::~PresetSession()
     undoManager.clearUndoHistory();
 }
 
-void PresetSession::load (const Target& target)
+void PresetSession::load (const Target& target, bool askedByHost)
 {
     // A load that changes no value needs no fade.
     const bool fade = countChangedParameters (parameters, target.values) > 0;
-    actions.schedule ([this, target] { applyPreset (target); }, fade);
+    actions.schedule ([this, target, askedByHost]
+    {
+        const juce::ScopedValueSetter<bool> scope (applyingHostProgram, askedByHost);
+        applyPreset (target);
+    }, fade);
 }
 
 bool PresetSession::loadFactoryPreset (int index, bool remember)
+{
+    return loadFactoryPreset (index, remember, false);
+}
+
+bool PresetSession::loadFactoryPreset (int index, bool remember, bool askedByHost)
 {
     const auto& list = orderedFactoryPresets();
     if (index < 0 || index >= (int) list.size())
         return false;
 
     const auto& entry = list[(size_t) index];
-    load (factoryTarget (entry));
+    load (factoryTarget (entry), askedByHost);
 
     if (remember && index > 0)
         rememberRecentPreset (false, entry.name);
@@ -372,7 +381,11 @@ void PresetSession::setCurrent (const Identity& newIdentity)
     const int old = hostProgram.exchange (program);
     changes.sendChangeMessage();
 
-    if (program != old)
+    // A program the host chose is no news to it. Told anyway, the VST3 wrapper can
+    // report it back as an edit of the program parameter before it has noted the
+    // host's own change, and the host may later send that old value again, on top
+    // of a newer program change.
+    if (program != old && ! applyingHostProgram)
         updateHostProgramDisplay();
 }
 
@@ -470,6 +483,6 @@ void PresetSession::takePendingProgram()
 {
     const int program = pendingProgram.exchange (-1);
     if (program >= 0 && program != hostProgram.load())
-        loadFactoryPreset (program, false);
+        loadFactoryPreset (program, false, true);
 }
 } // namespace corvane

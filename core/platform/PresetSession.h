@@ -143,7 +143,9 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
 
-    void load (const Target& target);
+    // askedByHost: a host program change, which the host need not be told about.
+    bool loadFactoryPreset (int index, bool remember, bool askedByHost);
+    void load (const Target& target, bool askedByHost = false);
     void runUndoOrRedo (bool isUndo);
     void takePendingProgram();
     void updateHostProgramDisplay();
@@ -162,6 +164,8 @@ private:
     Slot slots[2];
 
     std::atomic<int32_t> hostProgram { 0 };
+    // Message thread: a preset the host chose as its program is being applied.
+    bool applyingHostProgram = false;
     std::atomic<int32_t> pendingProgram { -1 };
     // Open parameter change gestures, never below 0; gestures come from any thread.
     std::atomic<int32_t> gestureCount { 0 };
