@@ -177,3 +177,42 @@ TEST (DamagedState, DeepestAcceptedNestingParsesOnASmallStack)
     EXPECT_TRUE (parser.waitForThreadToExit (10000));
     EXPECT_TRUE (parsed);
 }
+
+// The strict check the CLAP layer asks before it restores a whole stream: the stated
+// length must fit the block, and what passes is what a restore applies.
+TEST (DamagedState, OnlyCompleteStateBlocksPassTheStrictCheck)
+{
+    const auto good = block (goodXml);
+    const auto noTerminator = block (goodXml, false);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+        bool complete;
+    };
+    const Case cases[] = {
+        { "a saved state", good, true },
+        { "without the terminating zero", noTerminator, true },
+        { "root tag in another letter case", block (R"(<vamor presetName="x"/>)"), true },
+        { "empty", {}, false },
+        { "header only", truncated (good, 8), false },
+        { "cut short", truncated (good, good.getSize() / 2), false },
+        { "length beyond the data", withLength (good, (uint32_t) good.getSize()), false },
+        { "length 0", withLength (good, 0), false },
+        { "another root", block ("<OTHER presetName=\"x\"/>"), false },
+        { "an overlong form", block ("<VAMOR presetName=\"\xc0\xae\"/>"), false },
+        { "not XML", block ("VAMOR presetName=\"x\""), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (corvane::StateCodec::isCompleteBlock (c.data.getData(), c.data.getSize()), c.complete) << c.what;
+
+        PreparedProcessor p;
+        restore (p.platform(), c.data);
+        // The restore itself is as lenient as the framework's reader (a stated length beyond
+        // the data reads what is there), so only this way round holds.
+        EXPECT_TRUE (! c.complete || p.platform().currentName() != "Init") << c.what << ": a complete block is applied";
+    }
+}
