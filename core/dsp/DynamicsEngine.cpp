@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
  #include <xmmintrin.h>
@@ -526,7 +527,7 @@ VAMOR_INLINE void DynamicsEngine::reductionPass (int numSamples) noexcept
     const float range = params.rangeDb;
     const float attack = attackCoeff, keep = 1.0f - attackCoeff;
     const float slope = releaseSlope, slowCoeff = slowAverageCoeff;
-    float blockMax = blockGainReductionMax.load (std::memory_order_relaxed);
+    float blockMax = blockGainReductionMax;
 
     if constexpr (mode == expand)
     {
@@ -582,7 +583,7 @@ VAMOR_INLINE void DynamicsEngine::reductionPass (int numSamples) noexcept
             c1.slowAverage = slowAvg[1];
             blockMax = std::max (peak[0], peak[1]);
         }
-        blockGainReductionMax.store (blockMax, std::memory_order_relaxed);
+        blockGainReductionMax = blockMax;
         return;
     }
 
@@ -632,8 +633,7 @@ VAMOR_INLINE void DynamicsEngine::reductionPass (int numSamples) noexcept
         channelState[i].slowAverage = slowAvg[i];
         channelState[i].gateOpen = open[i];
     }
-    // Single writer: the audio thread raises the maximum, process() takes it.
-    blockGainReductionMax.store (blockMax, std::memory_order_relaxed);
+    blockGainReductionMax = blockMax;
 }
 
 // Output gain, mix, make-up and amount/10 glide toward their targets.
@@ -980,5 +980,5 @@ void DynamicsEngine::process (float* const* channels, int numChannels, int numSa
             processChunk (channels, offset, n, std::min (chunkSize, m - offset), sidechainInUse ? scPointers : nullptr);
     }
 
-    gainReductionOut = blockGainReductionMax.exchange (0.0f);
+    gainReductionOut = std::exchange (blockGainReductionMax, 0.0f);
 }

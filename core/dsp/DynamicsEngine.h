@@ -2,7 +2,6 @@
 
 #include "core/dsp/EngineSettings.h"
 
-#include <atomic>
 
 // The sound of the plug-in: detector (sidechain high-pass, HF shelf, peak or RMS,
 // stereo link), gain computer for the three modes, attack/release ballistics with
@@ -96,7 +95,8 @@ private:
 
     bool wideVectors = false; // AVX2 and fused multiply-add: the eight-lane build of the core runs
 
-    std::atomic<float> blockGainReductionMax { 0.0f };
+    // Audio thread only: the block's largest reduction so far; process() takes it.
+    float blockGainReductionMax = 0.0f;
     double sampleRate = 48000.0;
     EngineParams params;
 
