@@ -598,19 +598,20 @@ TEST (ClapMainThread, HostTimersAndDescriptorsRunThePluginsTimers)
     // JUCE's timer thread posts to the message queue; each message has to be
     // dispatched on this thread before the next one is posted. So the queue's
     // descriptor turns readable again and again only while the host keeps
-    // calling the plug-in. The processor's 33 ms latency timer alone gives ~18
-    // episodes in 600 ms; without dispatching there would be one.
+    // calling the plug-in: the processor's 33 ms latency timer alone gives an
+    // episode every few tens of milliseconds; without dispatching there would
+    // be one. Counts until six episodes or the deadline.
     auto countEpisodes = [&] (bool timersOnly)
     {
         int episodes = 0;
         bool wasReady = false;
-        const double end = juce::Time::getMillisecondCounterHiRes() + 600;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
+        const double end = juce::Time::getMillisecondCounterHiRes() + 5000;
+        while (episodes < 6 && juce::Time::getMillisecondCounterHiRes() < end)
         {
             std::vector<pollfd> p;
             for (auto& [fd, flags] : h.fds)
                 p.push_back ({ fd, (short) POLLIN, 0 });
-            const bool ready = poll (p.data(), (nfds_t) p.size(), 0) > 0;
+            const bool ready = poll (p.data(), (nfds_t) p.size(), 1) > 0;
             episodes += ready && ! wasReady ? 1 : 0;
             wasReady = ready;
 
@@ -624,7 +625,6 @@ TEST (ClapMainThread, HostTimersAndDescriptorsRunThePluginsTimers)
             {
                 h.pump();
             }
-            std::this_thread::sleep_for (std::chrono::milliseconds (3));
         }
         return episodes;
     };
@@ -669,7 +669,7 @@ TEST (ClapLifecycle, ActivateDeactivateAndRecreate)
             auto audio = vamor::tools::makeDemoSignal (rate, 0.1);
             EXPECT_TRUE (h.process (audio, blockSize));
             h.plugin()->reset (h.plugin());
-            h.pumpFor (20);
+            h.pump();
             h.plugin()->deactivate (h.plugin());
         }
 
@@ -686,6 +686,54 @@ TEST (ClapLifecycle, ActivateDeactivateAndRecreate)
     const auto* raw = factory->create_plugin (factory, h.getHost(), "com.kestdsp.vamor");
     ASSERT_NE (raw, nullptr);
     raw->destroy (raw);
+}
+
+// reset() forgets the processing history and keeps the parameters: the next
+// audio sounds exactly as through a fresh instance activated with those settings.
+TEST (ClapLifecycle, ResetGivesTheOutputOfAFreshActivation)
+{
+    struct Case
+    {
+        const char* name;
+        Settings whilePlaying, beforeReset;
+    };
+    const Case cases[] = {
+        { "SLAM", slamSettings, {} },
+        { "EXPAND with changes before the reset", expandSettings, { { "output", -4.0 }, { "amount", 7.0 } } },
+        { "GATE", gateSettings, {} },
+        { "bypass switched on before the reset", slamSettings, { { "bypass", 1.0 } } },
+    };
+
+    auto loud = vamor::tools::makeDemoSignal (sampleRate, 1.0);
+    loud.applyGain (4.0f);
+    const auto input = vamor::tools::makeDemoSignal (sampleRate, 0.5);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestHost used;
+        ASSERT_NE (used.createPlugin (module()), nullptr);
+        applyWithFlush (used, c.whilePlaying);
+        ASSERT_TRUE (used.plugin()->activate (used.plugin(), sampleRate, 1, blockSize));
+        auto played = loud;
+        ASSERT_TRUE (used.process (played, blockSize));
+        applyWithFlush (used, c.beforeReset);
+        used.plugin()->reset (used.plugin());
+        auto afterReset = input;
+        ASSERT_TRUE (used.process (afterReset, blockSize));
+        used.plugin()->deactivate (used.plugin());
+
+        TestHost fresh;
+        ASSERT_NE (fresh.createPlugin (module()), nullptr);
+        applyWithFlush (fresh, c.whilePlaying);
+        applyWithFlush (fresh, c.beforeReset);
+        ASSERT_TRUE (fresh.plugin()->activate (fresh.plugin(), sampleRate, 1, blockSize));
+        auto freshOut = input;
+        ASSERT_TRUE (fresh.process (freshOut, blockSize));
+        fresh.plugin()->deactivate (fresh.plugin());
+
+        EXPECT_EQ (maxDifference (afterReset, freshOut), 0.0f);
+    }
 }
 
 TEST (ClapLifecycle, TwoInstancesAtOnceStayIndependent)
@@ -726,7 +774,7 @@ TEST (ClapLifecycle, TwoInstancesAtOnceStayIndependent)
     // The second keeps working after the first is gone.
     auto more = vamor::tools::makeDemoSignal (sampleRate, 0.1);
     EXPECT_TRUE (b.process (more, blockSize));
-    b.pumpFor (50);
+    b.pump();
     b.plugin()->deactivate (b.plugin());
 }
 
@@ -805,21 +853,21 @@ TEST (ClapGui, EmbedsTheEditorInTheHostsX11Window)
     window.x11 = parent.getWindow();
     ASSERT_TRUE (gui->set_parent (h.plugin(), &window));
     ASSERT_TRUE (gui->show (h.plugin()));
-    h.pumpFor (150);
+    h.pumpUntil (5000, [&] { return parent.countChildren() == 1 && h.fds.size() >= 2; });
     EXPECT_EQ (parent.countChildren(), 1);
     EXPECT_GE (h.fds.size(), 2u) << "the X connection should be watched too";
 
     EXPECT_TRUE (gui->hide (h.plugin()));
-    h.pumpFor (30);
+    h.pump();
     gui->destroy (h.plugin());
-    h.pumpFor (50);
+    h.pumpUntil (5000, [&] { return parent.countChildren() == 0; });
     EXPECT_EQ (parent.countChildren(), 0);
 
     // Again, then destroyed with the plug-in still showing it.
     ASSERT_TRUE (gui->create (h.plugin(), CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE (gui->set_parent (h.plugin(), &window));
     ASSERT_TRUE (gui->show (h.plugin()));
-    h.pumpFor (50);
+    h.pumpUntil (5000, [&] { return parent.countChildren() == 1; });
     h.destroyPlugin();
     EXPECT_TRUE (h.fds.empty());
     EXPECT_TRUE (h.timers.empty());

@@ -4,7 +4,7 @@
 // the module set: every preset parameter must reach the preset's value.
 
 #include "HostedPlugin.h"
-#include "tests/unit/platform/TestSupport.h"
+#include "tests/support/PlatformTestSupport.h"
 
 #include "core/VamorProcessor.h"
 #include "core/presets/FactoryPresets.h"

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "tests/support/PlatformTestSupport.h"
 
 #include "core/ApproximatelyEqual.h"
 #include "core/ParameterIds.h"
@@ -147,8 +147,7 @@ TEST (PlatformQueue, RunsAsSoonAsAudioStops)
     platform.schedule ([&] { ran = true; }, true);
     ASSERT_FALSE (ran);
 
-    while (platform.isAudioRunning())
-        juce::Thread::sleep (5);
+    ASSERT_TRUE (vamor::test::waitUntil (2000, [&] { return ! platform.isAudioRunning(); }));
     const double stoppedAfter = juce::Time::getMillisecondCounterHiRes() - start;
     platform.timerCallback();
     EXPECT_TRUE (ran);

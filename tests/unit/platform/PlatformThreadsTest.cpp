@@ -4,7 +4,7 @@
 // The ThreadSanitizer step runs this test: a lock-order inversion or a data race
 // fails it even when the timing happens to be harmless.
 
-#include "TestSupport.h"
+#include "tests/support/PlatformTestSupport.h"
 
 #include "core/ParameterIds.h"
 

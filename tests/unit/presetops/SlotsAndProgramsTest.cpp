@@ -131,7 +131,7 @@ TEST_F (HostPrograms, TheCurrentIndexDoesNothing)
 
     std::thread host ([&] { p.processor.setCurrentProgram (2); });
     host.join();
-    platformtest::pumpMessages (200);
+    vamor::test::dispatchPendingMessages();
     EXPECT_FLOAT_EQ (plainOf (p, ids::amount), 9.5f);
 }
 

@@ -259,7 +259,7 @@ TEST (PluginState, RestoreCancelsAWaitingHostProgramChange)
     std::thread host ([&] { p.processor.setCurrentProgram (4); });
     host.join();
     restore (p.platform(), state);
-    platformtest::pumpMessages (200);
+    vamor::test::dispatchPendingMessages();
     EXPECT_EQ (p.processor.getCurrentProgram(), 0);
     EXPECT_EQ (p.platform().currentName(), "Init");
 }
