@@ -236,9 +236,12 @@ void VamorProcessor::setToggle (const juce::String& parameterId, bool on)
     auto* p = parameters.getParameter (parameterId);
     if (p == nullptr || (p->getValue() >= 0.5f) == on)
         return;
+    // The editor's menus switch with this: one switch, one undo step.
+    platform->beginUndoStep();
     p->beginChangeGesture();
     p->setValueNotifyingHost (on ? 1.0f : 0.0f);
     p->endChangeGesture();
+    platform->beginUndoStep();
 }
 
 void VamorProcessor::setListenMode (const juce::String& parameterId, bool on)
