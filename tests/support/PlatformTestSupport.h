@@ -42,13 +42,16 @@ inline std::map<juce::String, float> normalisedValues (juce::AudioProcessor& pro
     return values;
 }
 
-// A user's change of one parameter to a plain value (one gesture).
+// A user's change of one parameter to a plain value, as the editor's controls make it:
+// one gesture, one undo step.
 inline void setPlain (PreparedProcessor& p, const char* id, float plain)
 {
     auto& param = p.param (id);
+    p.platform().beginUndoStep();
     param.beginChangeGesture();
     param.setValueNotifyingHost (param.convertTo0to1 (plain));
     param.endChangeGesture();
+    p.platform().beginUndoStep();
 }
 
 inline float plainOf (PreparedProcessor& p, const char* id)

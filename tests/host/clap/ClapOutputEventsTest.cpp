@@ -47,13 +47,16 @@ struct Fixture
         throw std::runtime_error ("no parameter");
     }
 
-    // A knob turn as the editor makes it.
+    // A knob turn as the editor makes it: one undo step around one gesture.
     void turn (const char* id, float plain)
     {
+        auto& platform = *dynamic_cast<VamorProcessor&> (*processor).platform;
         auto& p = parameter (id);
+        platform.beginUndoStep();
         p.beginChangeGesture();
         p.setValueNotifyingHost (p.convertTo0to1 (plain));
         p.endChangeGesture();
+        platform.beginUndoStep();
     }
 
     std::vector<RecordedEvent> flush()
