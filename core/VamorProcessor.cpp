@@ -1,8 +1,8 @@
 #include "core/VamorProcessor.h"
 #include "core/ParameterIds.h"
+#include "core/LastInstanceRelease.h"
 #include "core/ParameterLayout.h"
 #include "editor/VamorEditor.h"
-#include "resources/PanelImages.h"
 
 #include <cmath>
 
@@ -34,7 +34,7 @@ juce::AudioProcessor::BusesProperties VamorProcessor::makeBuses()
 
 VamorProcessor::VamorProcessor()
     : juce::AudioProcessor (makeBuses()),
-      parameters (*this, &undoManager, "VAMOR", corvane::createParameterLayout())
+      parameters (*this, &undoManager, corvane::StateCodec::rootTag, corvane::createParameterLayout())
 {
     platform = std::make_unique<corvane::Platform> (*this, parameters, undoManager);
 
@@ -64,9 +64,9 @@ VamorProcessor::VamorProcessor()
 
 VamorProcessor::~VamorProcessor()
 {
-    // The last instance gone: the decoded panel images go too.
+    // The last instance gone: what only instances use goes too.
     if (--liveProcessors == 0)
-        filmStripCache().clear();
+        corvane::runLastInstanceReleases();
     platform.reset();
     latencyTimer.stopTimer();
 }
@@ -236,7 +236,7 @@ void VamorProcessor::setToggle (const juce::String& parameterId, bool on)
     auto* p = parameters.getParameter (parameterId);
     if (p == nullptr || (p->getValue() >= 0.5f) == on)
         return;
-    // A switch of the plug-in's own is an undo step of its own.
+    // The editor's menus switch with this: one switch, one undo step.
     platform->beginUndoStep();
     p->beginChangeGesture();
     p->setValueNotifyingHost (on ? 1.0f : 0.0f);

@@ -332,7 +332,14 @@ void VamorPanel::setLearnState (juce::String target, std::vector<std::pair<int, 
 void VamorPanel::drawPartFrame (juce::Graphics& g, const juce::String& partName, juce::Rectangle<int> box, int frames,
                                 int frame, float opacity, bool hiRes) const
 {
-    if (opacity <= 0.002f || ! g.clipRegionIntersects (box))
+    if (opacity <= 0.002f)
+        return;
+
+    // Cut to the part's own box first: what is left of the repainted region
+    // there is a rectangle or two, which the renderer meets far more cheaply
+    // than the whole region; and when nothing is left, nothing is drawn.
+    juce::Graphics::ScopedSaveState state (g);
+    if (! g.reduceClipRegion (box))
         return;
 
     const auto image = filmStripImage (partName, hiRes, "png");
@@ -343,7 +350,6 @@ void VamorPanel::drawPartFrame (juce::Graphics& g, const juce::String& partName,
     g.setOpacity (juce::jlimit (0.0f, 1.0f, opacity));
     g.drawImage (image, box.getX(), box.getY(), box.getWidth(), box.getHeight(),
                  0, juce::jlimit (0, frames - 1, frame) * frameHeight, image.getWidth(), frameHeight);
-    g.setOpacity (1.0f);
 }
 
 void VamorPanel::drawLamp (juce::Graphics& g, const Control& c, bool hiRes) const
@@ -361,9 +367,11 @@ void VamorPanel::drawKnob (juce::Graphics& g, const Control& c, bool hiRes) cons
     const auto& part = parts[juce::Identifier (c.partName)];
     const auto shadowBox = partBounds (part["shadowBox"]);
 
-    if (g.clipRegionIntersects (shadowBox.getSmallestIntegerContainer()))
     {
-        const auto shadow = filmStripImage (c.partName + "_shadow", hiRes, "png");
+        juce::Graphics::ScopedSaveState state (g);
+        const auto shadow = g.reduceClipRegion (shadowBox.getSmallestIntegerContainer())
+                                ? filmStripImage (c.partName + "_shadow", hiRes, "png")
+                                : juce::Image();
         if (shadow.isValid())
             g.drawImage (shadow, shadowBox, juce::RectanglePlacement::stretchToFit);
     }

@@ -55,6 +55,20 @@ bool HostLog::wellFormed() const
     return true;
 }
 
+void PanelInWindow::SetUp()
+{
+    gui::clearXErrors();
+    window = std::make_unique<gui::TestWindow> (panel, GetParam());
+    ASSERT_TRUE (window->isReady());
+}
+
+void PanelInWindow::TearDown()
+{
+    window.reset();
+    for (const auto& error : gui::xErrors())
+        ADD_FAILURE() << "X error: " << error.text;
+}
+
 float plainValue (VamorProcessor& p, const char* id)
 {
     auto* parameter = p.parameters.getParameter (id);

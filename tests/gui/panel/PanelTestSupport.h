@@ -45,6 +45,19 @@ private:
     juce::AudioProcessor& processor;
 };
 
+// A processor and its panel in a window at the test's scale; X errors fail the test.
+class PanelInWindow : public ::testing::TestWithParam<float>
+{
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+    VamorProcessor processor;
+    VamorPanel panel { processor, [] (const juce::String& id) { return "help " + id; } };
+    HostLog host { processor };
+    std::unique_ptr<gui::TestWindow> window;
+};
+
 float plainValue (VamorProcessor& p, const char* id);
 void setPlainValue (VamorProcessor& p, const char* id, float plain);
 

@@ -11,14 +11,9 @@ namespace ids = corvane::ids;
 
 namespace
 {
-class ValueBox : public ::testing::TestWithParam<float>
+class ValueBox : public PanelInWindow
 {
 public:
-    void SetUp() override
-    {
-        window = std::make_unique<gui::TestWindow> (panel, GetParam());
-        ASSERT_TRUE (window->isReady());
-    }
 
     juce::TextEditor* open (const char* id)
     {
@@ -36,10 +31,6 @@ public:
         return pumpMessages (2000, [&] { return panel.getValueEditor() == nullptr && box == nullptr; });
     }
 
-    VamorProcessor processor;
-    VamorPanel panel { processor, nullptr };
-    HostLog host { processor };
-    std::unique_ptr<gui::TestWindow> window;
 };
 } // namespace
 

@@ -11,23 +11,9 @@ namespace ids = corvane::ids;
 
 namespace
 {
-class PanelWindow : public ::testing::TestWithParam<float>
+class PanelWindow : public PanelInWindow
 {
 protected:
-    void SetUp() override
-    {
-        gui::clearXErrors();
-        window = std::make_unique<gui::TestWindow> (panel, GetParam());
-        ASSERT_TRUE (window->isReady());
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        for (const auto& error : gui::xErrors())
-            ADD_FAILURE() << "X error: " << error.text;
-    }
-
     VamorPanel::Control& control (const char* id, int selector = -1)
     {
         auto* c = panel.findControl (id, selector);
@@ -43,11 +29,6 @@ protected:
     {
         gui::saveScreenshot (gui::capture (panel), "panel", "panel_" + percent (GetParam()) + "_" + step);
     }
-
-    VamorProcessor processor;
-    VamorPanel panel { processor, [] (const juce::String& id) { return "help " + id; } };
-    HostLog host { processor };
-    std::unique_ptr<gui::TestWindow> window;
 };
 
 const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
@@ -352,6 +333,43 @@ TEST_P (PanelWindow, AControlClosedMidPressEndsItsGesture)
     owned.reset();
     EXPECT_EQ (host.kinds (ids::amount).removeCharacters ("v"), "be");
     EXPECT_EQ (processor.platform->getGestureCount(), 0);
+}
+
+TEST (PanelControl, ADoubleClickInsideAnOpenPressSetsTheDefaultInThatGesture)
+{
+    VamorProcessor processor;
+    VamorPanel panel (processor, nullptr);
+
+    // JUCE 7 sends the double-click after the second release; where it arrives
+    // before it, the press's gesture is still open: the default goes into it,
+    // nothing nests. Events straight to the control, as no peer sends them so.
+    struct Gestures : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { log << "v"; }
+        void parameterGestureChanged (int, bool starting) override { log << (starting ? "b" : "e"); }
+        juce::String log;
+    } gestures;
+
+    auto& release = *panel.findControl (corvane::ids::release);
+    auto& parameter = release.getParameter();
+    parameter.setValueNotifyingHost (0.9f);
+    parameter.addListener (&gestures);
+
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const auto at = release.getLocalBounds().toFloat().getCentre();
+    const auto time = juce::Time::getCurrentTime();
+    const juce::MouseEvent press (mouse, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &release, &release, time, at, time, 2, false);
+
+    release.mouseDown (press);
+    release.mouseDoubleClick (press);
+    EXPECT_EQ (gestures.log, "bv");
+    release.mouseUp (press.withNewPosition (at));
+    EXPECT_EQ (gestures.log, "bve");
+    EXPECT_FLOAT_EQ (parameter.getValue(), parameter.getDefaultValue());
+    EXPECT_EQ (processor.platform->getGestureCount(), 0);
+
+    parameter.removeListener (&gestures);
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, PanelWindow, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);

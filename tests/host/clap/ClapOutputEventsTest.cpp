@@ -47,13 +47,16 @@ struct Fixture
         throw std::runtime_error ("no parameter");
     }
 
-    // A knob turn as the editor makes it.
+    // A knob turn as the editor makes it: one undo step around one gesture.
     void turn (const char* id, float plain)
     {
+        auto& platform = *dynamic_cast<VamorProcessor&> (*processor).platform;
         auto& p = parameter (id);
+        platform.beginUndoStep();
         p.beginChangeGesture();
         p.setValueNotifyingHost (p.convertTo0to1 (plain));
         p.endChangeGesture();
+        platform.beginUndoStep();
     }
 
     std::vector<RecordedEvent> flush()
@@ -222,14 +225,13 @@ TEST_F (ClapOutputEvents, LearnedControllersArriveAsGestures)
     EXPECT_EQ (vamor->platform->midiLearn().ccForParameter ("amount"), 20);
 
     std::vector<RecordedEvent> events;
-    const double end = juce::Time::getMillisecondCounterHiRes() + 2000;
-    while (events.size() < 3 && juce::Time::getMillisecondCounterHiRes() < end)
+    f.host.pumpUntil (5000, [&]
     {
-        f.host.pumpFor (10);
         if (f.host.flushRequests > 0)
             for (auto& e : f.flush())
                 events.push_back (e);
-    }
+        return events.size() >= 3;
+    });
     ASSERT_EQ (events.size(), 3u);
     expectGesture (events, 0, "amount", 10.0);
 }

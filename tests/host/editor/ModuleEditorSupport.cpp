@@ -1,6 +1,6 @@
 #include "tests/host/editor/ModuleEditorSupport.h"
 
-#include "core/platform/StateBlock.h"
+#include "core/platform/StateCodec.h"
 
 #include <cmath>
 
@@ -9,17 +9,17 @@ namespace vamor::test::moduleeditor
 juce::MemoryBlock withUiSize (const void* state, size_t size, double uiSize)
 {
     juce::MemoryBlock out;
-    if (auto xml = corvane::readStateBlock (state, (int) size))
+    if (auto xml = corvane::StateCodec::readBlock (state, (int) size))
     {
         xml->setAttribute ("uiSize", uiSize);
-        corvane::writeStateBlock (*xml, out);
+        corvane::StateCodec::writeBlock (*xml, out);
     }
     return out;
 }
 
 double uiSizeOf (const void* state, size_t size)
 {
-    const auto xml = corvane::readStateBlock (state, (int) size);
+    const auto xml = corvane::StateCodec::readBlock (state, (int) size);
     return xml != nullptr && xml->hasAttribute ("uiSize") ? xml->getDoubleAttribute ("uiSize") : std::nan ("");
 }
 

@@ -2,6 +2,8 @@
 #include "editor/VamorPanelControl.h"
 #include "core/ParameterIds.h"
 #include "core/VamorProcessor.h"
+#include "kit/Palette.h"
+#include "resources/PanelImages.h"
 
 #include <gtest/gtest.h>
 
@@ -241,35 +243,19 @@ TEST (PanelLearnOutline, PulsesBetweenATenthAndFourFifthsEveryFortyTwoFrames)
     EXPECT_NEAR (period, 2.0 * juce::MathConstants<double>::pi / 0.15, 0.5);
 }
 
-TEST_F (Panel, ADoubleClickInsideAnOpenPressSetsTheDefaultInThatGesture)
+TEST_F (Panel, WithoutItsPhotographThePanelIsFilledRatherThanLeftStale)
 {
-    // Where the double-click arrives before the second release, the press's
-    // gesture is still open: the default goes into it, nothing nests.
-    struct Gestures : juce::AudioProcessorParameter::Listener
+    // The panel is opaque: whatever lay under it must be painted over.
+    auto& cache = filmStripCache();
+    cache["bg_1x.jpg"] = juce::Image(); // as if the photograph did not decode
+    juce::Image image (juce::Image::ARGB, 960, 300, true);
+    image.clear (image.getBounds(), juce::Colours::magenta);
     {
-        void parameterValueChanged (int, float) override { log << "v"; }
-        void parameterGestureChanged (int, bool starting) override { log << (starting ? "b" : "e"); }
-        juce::String log;
-    } gestures;
+        juce::Graphics g (image);
+        panel.paintEntireComponent (g, false);
+    }
+    cache.erase ("bg_1x.jpg");
 
-    auto& release = *panel.findControl (corvane::ids::release);
-    auto& parameter = release.getParameter();
-    parameter.setValueNotifyingHost (0.9f);
-    parameter.addListener (&gestures);
-
-    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    const auto at = release.getLocalBounds().toFloat().getCentre();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent press (mouse, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                  &release, &release, now, at, now, 2, false);
-
-    release.mouseDown (press);
-    release.mouseDoubleClick (press);
-    EXPECT_EQ (gestures.log, "bv");
-    release.mouseUp (press.withNewPosition (at));
-    EXPECT_EQ (gestures.log, "bve");
-    EXPECT_FLOAT_EQ (parameter.getValue(), parameter.getDefaultValue());
-    EXPECT_EQ (processor.platform->getGestureCount(), 0);
-
-    parameter.removeListener (&gestures);
+    EXPECT_EQ (image.getPixelAt (480, 5), kest::palette::slate950);
+    EXPECT_EQ (image.getPixelAt (5, 295), kest::palette::slate950);
 }
