@@ -14,8 +14,6 @@ timeout 45m cmake --build build-fuzz -j"$jobs" --target gui_editor
 
 home=$(mktemp -d "${TMPDIR:-/tmp}/vamor-leak-home.XXXXXX")
 trap 'rm -rf "$home"' EXIT
-# Leaks inside the system's own libraries (font configuration, X) are theirs,
-# not ours: those are suppressed, nothing else.
-HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-system.supp print_suppressions=0" \
+# No suppressions: nothing leaked here, not even in the system's libraries.
+HOME="$home" XDG_CONFIG_HOME="$home/.config" ASAN_OPTIONS=detect_leaks=1 \
     timeout 15m bash tests/support/gui/run-with-own-display.sh build-fuzz/tests/gui/editor/gui_editor

@@ -172,9 +172,10 @@ TEST_F (EditorWindow, TopBarShowsThePresetBankAndSlot)
     const std::pair<PresetBank, const char*> banks[] = {
         { PresetBank::user, "USER" }, { PresetBank::file, "FILE" }, { PresetBank::factory, "FACTORY" },
     };
-    for (const auto& [bank, label] : banks)
+    for (const auto& entry : banks)
     {
-        processor.platform->setCurrent ({ "Kick Room", bank, 0 });
+        const juce::String label (entry.second);
+        processor.platform->setCurrent ({ "Kick Room", entry.first, 0 });
         EXPECT_TRUE (pumpMessages (2000, [&] { return bar.getBank() == label; })) << label;
         EXPECT_EQ (bar.getPresetName(), "Kick Room");
     }
