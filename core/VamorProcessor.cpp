@@ -1,6 +1,7 @@
 #include "core/VamorProcessor.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterLayout.h"
+#include "kit/online/Jobs.h"
 #include "resources/PanelImages.h"
 
 #include <cmath>
@@ -35,6 +36,7 @@ VamorProcessor::VamorProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, &undoManager, "VAMOR", corvane::createParameterLayout())
 {
+    ++kest::online::liveInstances;
     platform = std::make_unique<corvane::Platform> (*this, parameters, undoManager);
 
     namespace ids = corvane::ids;
@@ -67,6 +69,8 @@ VamorProcessor::~VamorProcessor()
     if (--liveProcessors == 0)
         filmStripCache().clear();
     platform.reset();
+    // The last instance of the process also ends the background jobs.
+    kest::online::stopSharedWorkers();
     latencyTimer.stopTimer();
 }
 
