@@ -62,6 +62,11 @@ target_link_libraries(VAMOR
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+# The online services call libcurl and libcrypto themselves.
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(VAMOR PRIVATE CURL::libcurl OpenSSL::Crypto)
+
 if(VAMOR_LTO AND CMAKE_BUILD_TYPE STREQUAL "Release")
     target_link_libraries(VAMOR PUBLIC juce::juce_recommended_lto_flags)
 endif()
