@@ -57,12 +57,10 @@ void log (const juce::String& message)
     if (size + (juce::int64) bytes.size() > maxLogBytes)
         rotate();
 
+    // Closing writes the buffer; no flush(), which would also fsync every line.
     juce::FileOutputStream out (file, 16384);
     if (out.openedOk())
-    {
         out.write (bytes.data(), bytes.size());
-        out.flush();
-    }
 }
 
 juce::File logFolder()

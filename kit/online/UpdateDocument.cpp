@@ -96,8 +96,9 @@ juce::var parseDocumentText (const juce::String& text)
     if (text.getNumBytesAsUTF8() > (size_t) maxDocumentBytes || ! safeToParse (text))
         return {};
 
+    // A var holding an array also counts as an object: only a DynamicObject will do.
     juce::var result;
-    if (juce::JSON::parse (text, result).failed() || ! result.isObject())
+    if (juce::JSON::parse (text, result).failed() || result.getDynamicObject() == nullptr)
         return {};
     return result;
 }
@@ -110,7 +111,7 @@ juce::var parseSignedDocument (const juce::String& text, const PublicKey& key)
 
 bool verifySignature (const juce::var& document, const PublicKey& key)
 {
-    if (! document.isObject() || ! key.isValid())
+    if (document.getDynamicObject() == nullptr || ! key.isValid())
         return false;
 
     juce::MemoryBlock signature;
@@ -137,13 +138,13 @@ juce::String unsignedText (const juce::var& document)
 
 bool namesThisProduct (const juce::var& document)
 {
-    return document.isObject() && document["product"].toString() == productName;
+    return document.getDynamicObject() != nullptr && document["product"].toString() == productName;
 }
 
 UpdateInfo readUpdateInfo (const juce::var& document)
 {
     UpdateInfo info;
-    if (! document.isObject())
+    if (document.getDynamicObject() == nullptr)
         return info;
 
     info.latest = document["latest"].toString();
