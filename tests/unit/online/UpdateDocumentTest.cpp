@@ -50,6 +50,27 @@ TEST (UpdateDocument, TheCanonicalTextIsTheFrameworksOneLineJsonWithoutSig)
     EXPECT_EQ (unsignedText (juce::var ("not an object")), "");
 }
 
+TEST (UpdateDocument, TheSigningToolPrintsTheTextTheSignatureCovers)
+{
+    // The way the README tells a maker to sign: tool, openssl, "sig" added by hand.
+    const auto file = scratchFolder().getChildFile ("vamor.json");
+    file.replaceWithText (juce::JSON::toString (makeDocument()), false, false, "\n");
+
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (juce::StringArray { VAMOR_UPDATE_TEXT_TOOL, file.getFullPathName() }, juce::ChildProcess::wantStdOut));
+    const auto printed = tool.readAllProcessOutput();
+    ASSERT_TRUE (tool.waitForProcessToFinish (60000));
+    EXPECT_EQ (tool.getExitCode(), 0u);
+    EXPECT_EQ (printed, unsignedText (makeDocument()));
+
+    const auto sig = signHex (printed, rsaKey());
+    const auto published = file.loadFileAsString().replaceFirstOccurrenceOf ("{", "{\n  \"sig\": \"" + sig + "\",");
+    EXPECT_TRUE (parseSignedDocument (published, rsaKey().publicKey()).isObject()) << published;
+
+    file.replaceWithText ("[1, 2, 3]");
+    EXPECT_FALSE (run ({ VAMOR_UPDATE_TEXT_TOOL, file.getFullPathName() })) << "not a document";
+}
+
 TEST (UpdateDocument, ASignedDocumentPassesWhateverItsLayoutAndHexCase)
 {
     const auto key = rsaKey().publicKey();
