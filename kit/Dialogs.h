@@ -30,7 +30,8 @@ void askYesNo (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
 // isDownloadLink, which then opens it; always "LATER" (0, Escape).
 void showUpdateAlert (juce::Component* parent, juce::LookAndFeel* lookAndFeel, const online::UpdateInfo& info);
 
-// Closes every open kit dialog over parent with result 0.
+// Closes every open kit dialog over parent with result 0. A parent that owns the
+// look its dialogs use calls this in its destructor, before the look goes.
 void dismissDialogs (juce::Component* parent);
 
 // Open kit dialogs over parent (for the editor's tests and its own checks).

@@ -102,7 +102,8 @@ bool UpdateChecker::run (bool force)
     // Before the request, so that a failed request counts for the daily gate too.
     writeSetting (settings::keys::lastUpdateCheck, juce::String (now));
 
-    const auto document = parseSignedDocument (fetch (updateUrl(), {}, fetchTimeoutMs), publicKey);
+    const auto text = fetch != nullptr ? fetch (updateUrl(), {}, fetchTimeoutMs) : juce::String();
+    const auto document = parseSignedDocument (text, publicKey);
     if (! namesThisProduct (document))
     {
         state = checkFailed;

@@ -29,7 +29,7 @@ public:
     };
 
     // httpFetch, the built-in key and the running version. The product uses
-    // instance(); tests make their own.
+    // instance(); tests make their own and stop the jobs before it goes.
     UpdateChecker();
     ~UpdateChecker() override;
 

@@ -54,15 +54,7 @@ protected:
         reset();
     }
 
-    static void reset()
-    {
-        auto& s = kest::settings::file();
-        for (const auto& key : s.getAllProperties().getAllKeys())
-            if (key.startsWith (keys::criticalShownPrefix))
-                s.removeValue (key);
-        s.removeValue (keys::lastUpdateCheck);
-        s.removeValue (keys::checkForUpdates);
-    }
+    static void reset() { onlinetest::clearUpdateSettings(); }
 
     void serve (const char* kind)
     {

@@ -1,4 +1,5 @@
 #include "OnlineTestSupport.h"
+#include "kit/SettingsFile.h"
 #include "kit/online/UpdateDocument.h"
 #include "tests/support/JuceTestEnvironment.h"
 #include "tests/support/http/LoopbackHttpServer.h"
@@ -80,6 +81,18 @@ juce::File scratchFolder()
         return f;
     }();
     return folder;
+}
+
+void clearUpdateSettings()
+{
+    namespace keys = kest::settings::keys;
+    auto& s = kest::settings::file();
+    const auto allKeys = s.getAllProperties().getAllKeys(); // a copy: removing changes the original
+    for (const auto& key : allKeys)
+        if (key.startsWith (keys::criticalShownPrefix))
+            s.removeValue (key);
+    for (const auto* key : { keys::lastUpdateCheck, keys::updateUrl, keys::checkForUpdates })
+        s.removeValue (key);
 }
 
 kest::online::PublicKey KeyPair::publicKey() const

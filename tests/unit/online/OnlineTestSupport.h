@@ -45,4 +45,7 @@ juce::String withSignature (const juce::var& document, const juce::String& sigHe
 juce::String signedText (const juce::var& document, const KeyPair& key = rsaKey());
 
 juce::File scratchFolder();
+
+// Removes every update-check key from the shared settings file.
+void clearUpdateSettings();
 } // namespace onlinetest

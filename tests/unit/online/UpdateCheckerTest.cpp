@@ -21,16 +21,7 @@ constexpr juce::int64 hourMs = 60 * 60 * 1000;
 
 juce::PropertiesFile& settings() { return kest::settings::file(); }
 
-void clearUpdateSettings()
-{
-    auto& s = settings();
-    for (const auto& key : s.getAllProperties().getAllKeys())
-        if (key.startsWith (keys::criticalShownPrefix))
-            s.removeValue (key);
-    s.removeValue (keys::lastUpdateCheck);
-    s.removeValue (keys::updateUrl);
-    s.removeValue (keys::checkForUpdates);
-}
+using onlinetest::clearUpdateSettings;
 
 // A checker whose fetch serves one text and counts the requests.
 class Checker : public ::testing::Test
