@@ -8,4 +8,8 @@ install(DIRECTORY "${vamor_vst3_artefact}" DESTINATION "${VAMOR_VST3_DIR}" USE_S
 
 if(TARGET VAMOR_CLAP)
     install(FILES "$<TARGET_FILE:VAMOR_CLAP>" DESTINATION "${VAMOR_CLAP_DIR}")
+    # The manual goes beside the CLAP module; the VST3 bundle carries its own copy.
+    if(TARGET vamor_manual)
+        install(FILES "${VAMOR_MANUAL_PDF}" DESTINATION "${VAMOR_CLAP_DIR}")
+    endif()
 endif()

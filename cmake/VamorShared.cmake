@@ -71,6 +71,13 @@ if(VAMOR_LTO AND CMAKE_BUILD_TYPE STREQUAL "Release")
     target_link_libraries(VAMOR PUBLIC juce::juce_recommended_lto_flags)
 endif()
 
+# Test programs run the message loop until a condition holds, through
+# MessageManager::runDispatchLoopUntil, which JUCE builds only with
+# JUCE_MODAL_LOOPS_PERMITTED. Only the message manager's own file is built
+# with it: everything else, our code included, keeps modal loops unavailable.
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_events/juce_events.cpp" PROPERTIES
+    COMPILE_DEFINITIONS JUCE_MODAL_LOOPS_PERMITTED=1)
+
 # Executables built on the shared code (tests, tools, benchmarks) see the same
 # headers and definitions as the plug-in modules.
 function(vamor_link_shared_code target)

@@ -20,8 +20,22 @@ juce::Typeface::Ptr loadEmbeddedTypeface (const juce::String& fileName)
     return {};
 }
 
+namespace
+{
+// Barlow has no arrows, stars or triangles; JUCE draws a glyph a typeface lacks
+// from the fallback font, so that must name one every Linux desktop has
+// rather than whatever the font list happens to offer first.
+bool useSymbolFallback()
+{
+    juce::Font::setFallbackFontName ("DejaVu Sans");
+    juce::Font::setFallbackFontStyle ("Book");
+    return true;
+}
+} // namespace
+
 const std::array<juce::Typeface::Ptr, 7>& typefaceCache()
 {
+    [[maybe_unused]] static const bool fallbackSet = useSymbolFallback();
     static const std::array<juce::Typeface::Ptr, 7> cache {
         loadEmbeddedTypeface ("BarlowCondensed-Regular.ttf"),
         loadEmbeddedTypeface ("BarlowCondensed-SemiBold.ttf"),

@@ -27,6 +27,8 @@ public:
     void clearAll();
     void forgetParameter (const juce::String& id);
     int ccForParameter (const juce::String& id) const;
+    // The parameter index armed for learning, or -1.
+    int learnTargetIndex() const noexcept { return learnTarget.load(); }
 
     // (controller, parameter ID) for every binding, in ascending controller order.
     std::vector<std::pair<int, juce::String>> mappings() const;

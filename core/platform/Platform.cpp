@@ -26,7 +26,7 @@ Platform::Platform (VamorProcessor& p, juce::AudioProcessorValueTreeState& tree,
       parameters (tree),
       undoManager (um),
       stateType (tree.state.getType()),
-      midiLearn (p)
+      learnMap (p)
 {
     bypassValue = parameters.getRawParameterValue (ids::bypass);
 
@@ -70,7 +70,7 @@ void Platform::schedule (std::function<void()> action, bool fade)
 
     if (isAudioRunning())
     {
-        requestNumber = fader.requestSwitch();
+        requestNumber = switchFader.requestSwitch();
         fadePending = true;
         fadeStartMs = nowMs();
         startTimer (waitingIntervalMs);
@@ -106,7 +106,7 @@ void Platform::closePendingSwitch()
         return;
 
     // The fader now holds silence and then fades in.
-    fader.markApplied (requestNumber);
+    switchFader.markApplied (requestNumber);
     fadePending = false;
     startTimer (idleIntervalMs);
 }
@@ -129,7 +129,7 @@ void Platform::timerCallback()
 {
     {
         const juce::ScopedValueSetter<bool> applyingScope (applying, true);
-        midiLearn.applyPendingValues();
+        learnMap.applyPendingValues();
     }
 
     // Long runs of controller-driven changes are cut into steps of bounded size.
@@ -140,7 +140,7 @@ void Platform::timerCallback()
     if (! fadePending)
         return;
 
-    const auto behind = (int32_t) ((uint32_t) fader.acknowledged() - (uint32_t) requestNumber);
+    const auto behind = (int32_t) ((uint32_t) switchFader.acknowledged() - (uint32_t) requestNumber);
     if (behind < 0 && isAudioRunning() && nowMs() - fadeStartMs <= switchTimeoutMs (blockMs.load()))
         return;
 
@@ -149,7 +149,7 @@ void Platform::timerCallback()
 
 void Platform::onAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept
 {
-    midiLearn.captureMidi (midi);
+    learnMap.captureMidi (midi);
 
     faderBypassed = bypassed;
     lastBlockBypassed.store (bypassed);
@@ -159,9 +159,9 @@ void Platform::onAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     lastBlockMs.store (nowMs());
 
     if (bypassed)
-        fader.jumpForBypassedBlock();
+        switchFader.jumpForBypassedBlock();
     else
-        fader.takeBlockCopies();
+        switchFader.takeBlockCopies();
 }
 
 void Platform::applyFade (juce::AudioBuffer<float>& buffer, int extraHoldSamples, double holdMs) noexcept
@@ -174,7 +174,7 @@ void Platform::applyFade (juce::AudioBuffer<float>& buffer, int extraHoldSamples
         return;
 
     buffer.setNotClear();
-    fader.process (buffer.getArrayOfWritePointers(), n, buffer.getNumSamples(), processor.getSampleRate(),
+    switchFader.process (buffer.getArrayOfWritePointers(), n, buffer.getNumSamples(), processor.getSampleRate(),
                    extraHoldSamples, holdMs);
 }
 
@@ -231,7 +231,7 @@ void Platform::syncStateTree()
 
 void Platform::setUiScale (float scale)
 {
-    uiScale.exchange (scale > 0.0f ? juce::jlimit (0.75f, 2.0f, scale) : 0.0f);
+    storedUiScale.exchange (scale > 0.0f ? juce::jlimit (0.75f, 2.0f, scale) : 0.0f);
 }
 
 void Platform::setProgram (int index)

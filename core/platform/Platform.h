@@ -165,9 +165,17 @@ public:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
 
-    juce::ChangeBroadcaster changes;
+    // Tells listeners (the editor) that the identity, the preset set or the restored state changed.
+    juce::ChangeBroadcaster& changes() noexcept { return changeBroadcaster; }
+    MidiLearnMap& midiLearn() noexcept { return learnMap; }
+    const MidiLearnMap& midiLearn() const noexcept { return learnMap; }
+    SwitchFader& fader() noexcept { return switchFader; }
+    // The stored editor scale: 0 (unset) or 0.75 .. 2. Any thread.
+    float uiScale() const noexcept { return storedUiScale.load(); }
 
 private:
+    juce::ChangeBroadcaster changeBroadcaster;
+
     // Marks a pending switch applied and returns the timer to its idle rate.
     void closePendingSwitch();
     void takePendingProgram();
@@ -180,11 +188,9 @@ private:
     juce::UndoManager& undoManager;
     const juce::Identifier stateType;
 
-public:
-    MidiLearnMap midiLearn;
-    SwitchFader fader;
+    MidiLearnMap learnMap;
+    SwitchFader switchFader;
 
-private:
     // Guards the identity, the slots, the restored state and the queue; never held
     // while an action runs or a file is read or written.
     juce::CriticalSection lock;
@@ -196,10 +202,8 @@ private:
     std::atomic<int32_t> hostProgram { 0 };
     std::atomic<int32_t> pendingProgram { -1 };
 
-public:
-    std::atomic<float> uiScale { 0.0f };
+    std::atomic<float> storedUiScale { 0.0f };
 
-private:
     bool applying = false;
     std::atomic<int32_t> gestureCount { 0 };
     bool fadePending = false;

@@ -81,7 +81,7 @@ bool Platform::savePresetFileAs (const juce::File& file)
     }
     else
     {
-        changes.sendChangeMessage();
+        changeBroadcaster.sendChangeMessage();
     }
     return true;
 }
@@ -99,7 +99,7 @@ bool Platform::updateUserPresetMeta (const juce::String& name, const PresetMeta&
         result = writePresetFile (file, *record);
     }
 
-    changes.sendChangeMessage();
+    changeBroadcaster.sendChangeMessage();
     return result;
 }
 

@@ -263,7 +263,7 @@ void Platform::setCurrent (const Identity& newIdentity)
                             ? juce::jmax (0, factoryPresetIndex (newIdentity.presetName))
                             : 0;
     const int old = hostProgram.exchange (program);
-    changes.sendChangeMessage();
+    changeBroadcaster.sendChangeMessage();
 
     if (program != old)
         updateHostProgramDisplay();

@@ -121,7 +121,7 @@ void Platform::saveState (juce::MemoryBlock& destination)
     tree.setProperty (stateVersionProperty, 1, nullptr);
     tree.setProperty (presetNameProperty, current.presetName, nullptr);
     tree.setProperty (presetBankProperty, presetBankText (current.bank), nullptr);
-    if (const float scale = uiScale.load(); scale > 0.0f)
+    if (const float scale = storedUiScale.load(); scale > 0.0f)
         tree.setProperty (uiSizeProperty, (double) scale, nullptr);
 
     juce::StringArray ids;
@@ -148,7 +148,7 @@ void Platform::saveState (juce::MemoryBlock& destination)
             if (child.hasType (paramType) && ! ids.contains (child.getProperty (idProperty).toString()))
                 tree.appendChild (child.createCopy(), nullptr);
 
-    tree.appendChild (midiLearn.saveToState(), nullptr);
+    tree.appendChild (learnMap.saveToState(), nullptr);
 
     if (const auto xml = tree.createXml())
         writeStateBlock (*xml, destination);
@@ -180,7 +180,7 @@ void Platform::restoreState (const void* data, int size)
     if (const auto scale = static_cast<double> (tree.getProperty (uiSizeProperty, 0.0)); scale > 0.0)
         setUiScale ((float) juce::jlimit (0.75, 2.0, scale));
 
-    midiLearn.restoreFromState (tree.getChildWithName (midiType));
+    learnMap.restoreFromState (tree.getChildWithName (midiType));
 
     tree.removeChild (tree.getChildWithName (midiType), nullptr);
     for (const auto& property : { stateVersionProperty, presetNameProperty, presetBankProperty, uiSizeProperty })
@@ -217,7 +217,7 @@ void Platform::restoreState (const void* data, int size)
         identity = { name, bank, 0 };
     }
     hostProgram.store (bank == PresetBank::factory ? juce::jmax (0, factoryPresetIndex (name)) : 0);
-    changes.sendChangeMessage();
+    changeBroadcaster.sendChangeMessage();
 
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm != nullptr && mm->isThisTheMessageThread())

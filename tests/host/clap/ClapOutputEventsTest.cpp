@@ -202,7 +202,7 @@ TEST_F (ClapOutputEvents, LearnedControllersArriveAsGestures)
     Fixture& f = *fixture;
     auto* vamor = dynamic_cast<VamorProcessor*> (f.processor);
     ASSERT_NE (vamor, nullptr);
-    vamor->platform->midiLearn.armLearn ("amount");
+    vamor->platform->midiLearn().armLearn ("amount");
 
     // The controller comes in on the note port; the plug-in's own timer applies
     // it on the main thread, and the host is asked for a flush to hear it.
@@ -215,7 +215,7 @@ TEST_F (ClapOutputEvents, LearnedControllersArriveAsGestures)
             e.addMidi (100, 0xB0, 20, 127);
     }));
     f.plugin->deactivate (f.plugin);
-    EXPECT_EQ (vamor->platform->midiLearn.ccForParameter ("amount"), 20);
+    EXPECT_EQ (vamor->platform->midiLearn().ccForParameter ("amount"), 20);
 
     std::vector<RecordedEvent> events;
     const double end = juce::Time::getMillisecondCounterHiRes() + 2000;

@@ -24,7 +24,7 @@ TEST (SwitchingThreads, ScheduledChangeIsFadedOutAppliedInSilenceAndFadedIn)
     auto& platform = p.platform();
 
     // A learned controller keeps the MIDI capture and the timer's apply step busy.
-    platform.midiLearn.restoreFromState (juce::ValueTree::fromXml ("<MIDI><CC cc=\"1\" param=\"release\"/></MIDI>"));
+    platform.midiLearn().restoreFromState (juce::ValueTree::fromXml ("<MIDI><CC cc=\"1\" param=\"release\"/></MIDI>"));
 
     const int numBlocks = (int) (1.2 * sampleRate / blockSize);
     switching::Recording rec (numBlocks);
@@ -46,7 +46,7 @@ TEST (SwitchingThreads, ScheduledChangeIsFadedOutAppliedInSilenceAndFadedIn)
     const int blockAtSchedule = rec.blocksDone.load();
     platform.schedule ([&] {
         ran = true;
-        silentWhenRun = platform.fader.acknowledged() == platform.fader.requested();
+        silentWhenRun = platform.fader().acknowledged() == platform.fader().requested();
         auto& output = p.param (corvane::ids::output);
         output.beginChangeGesture();
         output.setValueNotifyingHost (output.convertTo0to1 (-12.0f));

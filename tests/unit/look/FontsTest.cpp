@@ -183,3 +183,16 @@ TEST (MakeFont, TrackingAddsAFractionOfThePointSizePerLetter)
     // A NaN tracking is not zero: it is passed on rather than dropped.
     EXPECT_TRUE (std::isnan (kest::makeFont (2, 11.5f, std::nanf ("")).getExtraKerningFactor()));
 }
+
+TEST (MakeFont, DrawsSymbolsBarlowLacksFromTheFallbackFont)
+{
+    // Arrows, stars and menu triangles appear in keys and menus set in Barlow.
+    for (const auto* symbol : { u8"\u2192", u8"\u25B8", u8"\u25BE", u8"\u2605", u8"\u2606", u8"\u21E5" })
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (kest::makeFont (1, 14.0f, 0.0f), juce::String::fromUTF8 (symbol), 0.0f, 0.0f);
+        juce::Path outline;
+        glyphs.createPath (outline);
+        EXPECT_FALSE (outline.getBounds().isEmpty()) << juce::String::fromUTF8 (symbol);
+    }
+}

@@ -38,7 +38,7 @@ struct MidiLearnTest : ::testing::Test
     }
 
     PreparedProcessor p;
-    MidiLearnMap& map = p.platform().midiLearn;
+    MidiLearnMap& map = p.platform().midiLearn();
 };
 } // namespace
 
@@ -189,7 +189,7 @@ TEST_F (MidiLearnTest, StateRoundTrip)
                "<CC cc=\"74\" param=\"release\"/></MIDI>");
 
     PreparedProcessor other;
-    auto& restored = other.platform().midiLearn;
+    auto& restored = other.platform().midiLearn();
     restored.restoreFromState (juce::ValueTree::fromXml (saved.toXmlString()));
     EXPECT_EQ (restored.mappings(), map.mappings());
 

@@ -31,7 +31,7 @@ TEST (PlatformQueue, WithoutAudioAnActionRunsInsideSchedule)
     platform.schedule ([&] { ran = true; }, true);
     EXPECT_TRUE (ran);
     EXPECT_FALSE (platform.isSwitchPending());
-    EXPECT_EQ (platform.fader.requested(), 0);
+    EXPECT_EQ (platform.fader().requested(), 0);
 }
 
 TEST (PlatformQueue, WithAudioTwoLoadsRaiseOneSwitchAndRunInOrderWhileSilent)
@@ -43,11 +43,11 @@ TEST (PlatformQueue, WithAudioTwoLoadsRaiseOneSwitchAndRunInOrderWhileSilent)
 
     std::vector<int> order;
     int acknowledgedAtRun = -1;
-    platform.schedule ([&] { order.push_back (1); acknowledgedAtRun = platform.fader.acknowledged(); }, true);
+    platform.schedule ([&] { order.push_back (1); acknowledgedAtRun = platform.fader().acknowledged(); }, true);
     platform.schedule ([&] { order.push_back (2); }, true);
     platform.schedule ([&] { order.push_back (3); }, false); // waits behind the others
     EXPECT_TRUE (order.empty());
-    EXPECT_EQ (platform.fader.requested(), 1) << "one switch for all";
+    EXPECT_EQ (platform.fader().requested(), 1) << "one switch for all";
 
     platform.timerCallback();
     EXPECT_TRUE (order.empty()) << "not silent yet";
@@ -57,7 +57,7 @@ TEST (PlatformQueue, WithAudioTwoLoadsRaiseOneSwitchAndRunInOrderWhileSilent)
     platform.timerCallback();
     EXPECT_EQ (order, (std::vector<int> { 1, 2, 3 }));
     EXPECT_EQ (acknowledgedAtRun, 1) << "ran while the output was silent";
-    EXPECT_EQ (platform.fader.applied(), 1);
+    EXPECT_EQ (platform.fader().applied(), 1);
     EXPECT_FALSE (platform.isSwitchPending());
 
     // 40 ms hold then 10 ms fade in.
@@ -81,7 +81,7 @@ TEST (PlatformQueue, ActionsScheduledByARunningActionRunInTheSamePass)
     p.block (512);
     platform.timerCallback();
     EXPECT_EQ (order, (std::vector<int> { 1, 2 }));
-    EXPECT_EQ (platform.fader.requested(), 1);
+    EXPECT_EQ (platform.fader().requested(), 1);
     EXPECT_FALSE (platform.isSwitchPending());
 }
 
@@ -133,7 +133,7 @@ TEST (PlatformQueue, RunsAnywayWhenTheFaderNeverAcknowledges)
         }
     }
     EXPECT_TRUE (ran);
-    EXPECT_EQ (platform.fader.applied(), 1);
+    EXPECT_EQ (platform.fader().applied(), 1);
 }
 
 TEST (PlatformQueue, RunsAsSoonAsAudioStops)
@@ -175,7 +175,7 @@ TEST (PlatformQueue, NoFadeWhenBypassedOrOffline)
         bool ran = false;
         p.platform().schedule ([&] { ran = true; }, true);
         EXPECT_TRUE (ran) << name;
-        EXPECT_EQ (p.platform().fader.requested(), 0) << name;
+        EXPECT_EQ (p.platform().fader().requested(), 0) << name;
     }
 }
 
@@ -188,8 +188,8 @@ TEST (PlatformQueue, BypassedBlockAcknowledgesAPendingSwitchAtOnce)
     ASSERT_FALSE (ran);
 
     p.bypassedBlock (64);
-    EXPECT_EQ (p.platform().fader.acknowledged(), 1);
-    EXPECT_EQ (p.platform().fader.getGain(), 0.0f);
+    EXPECT_EQ (p.platform().fader().acknowledged(), 1);
+    EXPECT_EQ (p.platform().fader().getGain(), 0.0f);
     p.platform().timerCallback();
     EXPECT_TRUE (ran);
 }
@@ -264,7 +264,7 @@ TEST (PlatformGestures, ControllerRunsAreCutAt256Actions)
     juce::ValueTree midi ("MIDI");
     midi.appendChild (juce::ValueTree ("CC", { { "cc", 1 }, { "param", "amount" } }), nullptr);
     midi.appendChild (juce::ValueTree ("CC", { { "cc", 2 }, { "param", "output" } }), nullptr);
-    platform.midiLearn.restoreFromState (midi);
+    platform.midiLearn().restoreFromState (midi);
 
     // Each tick moves both parameters; the tree flush then records two actions
     // (alternating properties never merge).
@@ -339,7 +339,7 @@ TEST (PlatformState, UiScaleIsClampedOrUnset)
     for (auto [in, stored] : cases)
     {
         p.platform().setUiScale (in);
-        EXPECT_EQ (p.platform().uiScale.load(), stored) << in;
+        EXPECT_EQ (p.platform().uiScale(), stored) << in;
     }
 }
 

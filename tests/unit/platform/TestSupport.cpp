@@ -1,27 +1,14 @@
 #include "TestSupport.h"
 #include "tests/support/JuceTestEnvironment.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
-
-namespace juce
-{
-// JUCE's own message-loop step (Linux); JUCE_MODAL_LOOPS_PERMITTED is off, so
-// runDispatchLoopUntil is not available.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace platformtest
 {
 void pumpMessages (double milliseconds, const std::function<bool()>& done)
 {
-    const double end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        if (done && done())
-            return;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
+    vamor::test::pumpMessages ((int) milliseconds, done ? done : [] { return false; });
 }
 
 PreparedProcessor::PreparedProcessor (double sampleRate, int blockSize)

@@ -14,13 +14,13 @@ TEST_F (PresetLoading, ALoadThatChangesNoValueRunsAtOnceWithoutAFade)
 
     // Same values and same identity: nothing at all.
     EXPECT_TRUE (platform.loadInitPreset());
-    EXPECT_EQ (platform.fader.requested(), 0);
+    EXPECT_EQ (platform.fader().requested(), 0);
     EXPECT_FALSE (platform.canUndo());
 
     // Same values under another name: at once, one step holding only the name.
     writeUserPresetFile ("Plain", {});
     EXPECT_TRUE (platform.loadUserPreset ("Plain"));
-    EXPECT_EQ (platform.fader.requested(), 0);
+    EXPECT_EQ (platform.fader().requested(), 0);
     EXPECT_EQ (describe (platform.currentIdentity()), "Plain/user/0");
     EXPECT_EQ (p.processor.undoManager.getUndoDescription(), "Preset: Plain");
 }
@@ -31,7 +31,7 @@ TEST_F (PresetLoading, WithAudioRunningTheValuesChangeOnlyOnceTheOutputIsSilent)
     const auto before = valuesOf (p.processor);
 
     ASSERT_TRUE (platform.loadFactoryPreset (1, false));
-    EXPECT_EQ (platform.fader.requested(), 1);
+    EXPECT_EQ (platform.fader().requested(), 1);
     platform.timerCallback();
     EXPECT_EQ (valuesOf (p.processor), before) << "waits for the fade";
     EXPECT_EQ (platform.currentName(), "Init");
@@ -39,7 +39,7 @@ TEST_F (PresetLoading, WithAudioRunningTheValuesChangeOnlyOnceTheOutputIsSilent)
     const auto out = p.block (512);
     EXPECT_EQ (out.getSample (0, 511), 0.0f);
     platform.timerCallback();
-    EXPECT_EQ (platform.fader.applied(), 1);
+    EXPECT_EQ (platform.fader().applied(), 1);
     EXPECT_TRUE (holdsFactory (p, 1));
     EXPECT_EQ (describe (platform.currentIdentity()), factoryEntry (1).name + "/factory/0");
 
@@ -52,10 +52,10 @@ TEST_F (PresetLoading, TwoQuickLoadsMakeOneSwitchAndTheSecondWins)
     p.block (512);
     platform.loadFactoryPreset (1, false);
     platform.loadFactoryPreset (5, false);
-    EXPECT_EQ (platform.fader.requested(), 1);
+    EXPECT_EQ (platform.fader().requested(), 1);
 
     completeSwitch (p);
-    EXPECT_EQ (platform.fader.requested(), 1);
+    EXPECT_EQ (platform.fader().requested(), 1);
     EXPECT_TRUE (holdsFactory (p, 5));
     EXPECT_EQ (platform.currentName(), factoryEntry (5).name);
     EXPECT_EQ (platform.currentProgram(), 5);
@@ -210,10 +210,10 @@ TEST_F (PresetLoading, UndoAndRedoOfALoadRestoreEveryValueAndTheIdentity)
     const auto presetMix = plainOf (p, ids::mix);
     setPlain (p, ids::mix, 50.0f);
     platform.undo();
-    EXPECT_EQ (platform.fader.requested(), 0);
+    EXPECT_EQ (platform.fader().requested(), 0);
     EXPECT_FLOAT_EQ (plainOf (p, ids::mix), presetMix);
     platform.undo();
-    EXPECT_EQ (platform.fader.requested(), 1);
+    EXPECT_EQ (platform.fader().requested(), 1);
     EXPECT_EQ (platform.currentName(), "Room Nuke") << "waits for the fade";
     completeSwitch (p);
     EXPECT_EQ (platform.currentName(), "Init");

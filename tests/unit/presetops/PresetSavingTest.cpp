@@ -95,7 +95,7 @@ TEST_F (PresetSaving, ExportWritesAVamorFileAndOnlyAnExportIntoThePresetsFolderB
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vamor-export");
     folder.deleteRecursively();
     ASSERT_TRUE (folder.createDirectory());
-    ChangeCounter changes (platform.changes);
+    ChangeCounter changes (platform.changes());
 
     ASSERT_TRUE (platform.savePresetFileAs (folder.getChildFile ("Drums.xml")));
     const auto written = folder.getChildFile ("Drums.vamor");
@@ -138,7 +138,7 @@ TEST_F (PresetSaving, DeletingTheCurrentUserPresetMakesItAFile)
     corvane::PresetMeta meta;
     ASSERT_EQ (platform.saveUserPreset ("Other", meta, false), corvane::saveResult::saved);
     ASSERT_EQ (platform.saveUserPreset ("Mine", meta, false), corvane::saveResult::saved);
-    ChangeCounter changes (platform.changes);
+    ChangeCounter changes (platform.changes());
 
     ASSERT_TRUE (platform.deleteUserPreset ("Other"));
     EXPECT_EQ (describe (platform.currentIdentity()), "Mine/user/0");
@@ -154,7 +154,7 @@ TEST_F (PresetSaving, MetadataEditsGoThroughTheTagParser)
     corvane::PresetMeta meta;
     ASSERT_EQ (platform.saveUserPreset ("Tagged", meta, false), corvane::saveResult::saved);
     const auto before = corvane::readPresetFile (corvane::userPresetFile ("Tagged"));
-    ChangeCounter changes (platform.changes);
+    ChangeCounter changes (platform.changes());
 
     meta.category = "Bass";
     meta.tags = { "Bass", "#Warm" };

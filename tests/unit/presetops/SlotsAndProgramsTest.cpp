@@ -17,7 +17,7 @@ TEST_F (ABSlots, FirstSwitchToAnEmptySlotCopiesTheStateWithoutAFade)
     p.block (512);
 
     platform.selectSlot (7);
-    EXPECT_EQ (platform.fader.requested(), 0) << "changes no value";
+    EXPECT_EQ (platform.fader().requested(), 0) << "changes no value";
     EXPECT_EQ (describe (platform.currentIdentity()), "Room Nuke/factory/1");
     EXPECT_EQ (valuesOf (p.processor), values);
     EXPECT_EQ (p.processor.undoManager.getUndoDescription(), "A/B: B");
@@ -43,7 +43,7 @@ TEST_F (ABSlots, EachSlotKeepsItsValuesAndIdentityAndEverySwitchIsOneUndoStep)
     // Back to A while audio runs: A's captured values return behind a fade.
     p.block (512);
     platform.selectSlot (-3);
-    EXPECT_EQ (platform.fader.requested(), 1);
+    EXPECT_EQ (platform.fader().requested(), 1);
     completeSwitch (p);
     EXPECT_EQ (valuesOf (p.processor), inA);
     EXPECT_EQ (describe (platform.currentIdentity()), "Room Nuke/factory/0");
@@ -79,7 +79,7 @@ TEST_F (ABSlots, CopyingFillsTheOtherSlotWithoutAnUndoStep)
     setPlain (p, ids::amount, 1.0f);
     p.block (512);
     platform.selectSlot (1);
-    EXPECT_EQ (platform.fader.requested(), 1);
+    EXPECT_EQ (platform.fader().requested(), 1);
     completeSwitch (p);
     EXPECT_EQ (valuesOf (p.processor), values);
 }

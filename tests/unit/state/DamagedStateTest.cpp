@@ -82,7 +82,7 @@ TEST (DamagedState, RefusedBlocksChangeNothing)
     PreparedProcessor p;
     auto& platform = p.platform();
     platform.setCurrent ({ "Kept", corvane::PresetBank::file, 0 });
-    platform.midiLearn.restoreFromState (juce::ValueTree::fromXml (R"(<MIDI><CC cc="7" param="amount"/></MIDI>)"));
+    platform.midiLearn().restoreFromState (juce::ValueTree::fromXml (R"(<MIDI><CC cc="7" param="amount"/></MIDI>)"));
     const auto before = save (platform);
 
     for (const auto& c : cases)

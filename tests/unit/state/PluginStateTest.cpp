@@ -20,7 +20,7 @@ namespace
 {
 void bind (corvane::Platform& platform, const char* midiXml)
 {
-    platform.midiLearn.restoreFromState (juce::ValueTree::fromXml (midiXml));
+    platform.midiLearn().restoreFromState (juce::ValueTree::fromXml (midiXml));
 }
 } // namespace
 
@@ -98,8 +98,8 @@ TEST (PluginState, RoundTripOfEveryValueTheIdentityScaleAndBindings)
     restore (q.platform(), saved);
     EXPECT_EQ (valuesOf (q.processor), valuesOf (p.processor));
     EXPECT_EQ (describe (q.platform().currentIdentity()), "Bass Shaper/user/0") << "a restore selects slot A";
-    EXPECT_FLOAT_EQ (q.platform().uiScale.load(), 1.5f);
-    EXPECT_EQ (q.platform().midiLearn.mappings(), platform.midiLearn.mappings());
+    EXPECT_FLOAT_EQ (q.platform().uiScale(), 1.5f);
+    EXPECT_EQ (q.platform().midiLearn().mappings(), platform.midiLearn().mappings());
     EXPECT_EQ (q.platform().currentProgram(), 0);
 
     EXPECT_EQ (save (q.platform()), save (q.platform()));
@@ -151,14 +151,14 @@ TEST (PluginState, MissingPartsHaveDefaults)
     // No name, no bank, a zero scale, no MIDI, no PARAM: values stay, bindings go.
     restore (platform, block (R"(<vamor uiSize="0"/>)"));
     EXPECT_EQ (describe (platform.currentIdentity()), "Init/factory/0");
-    EXPECT_FLOAT_EQ (platform.uiScale.load(), 1.75f);
-    EXPECT_TRUE (platform.midiLearn.mappings().empty());
+    EXPECT_FLOAT_EQ (platform.uiScale(), 1.75f);
+    EXPECT_TRUE (platform.midiLearn().mappings().empty());
     EXPECT_EQ (valuesOf (p.processor), before);
 
     // A stored factory name sets the host program.
     restore (platform, block (R"(<VAMOR presetName="Room Nuke" presetBank="factory" uiSize="9"/>)"));
     EXPECT_EQ (platform.currentProgram(), corvane::factoryPresetIndex ("Room Nuke"));
-    EXPECT_FLOAT_EQ (platform.uiScale.load(), 2.0f);
+    EXPECT_FLOAT_EQ (platform.uiScale(), 2.0f);
 }
 
 TEST (PluginState, OverlongNumbersReadAsTheirLimits)
@@ -172,8 +172,8 @@ TEST (PluginState, OverlongNumbersReadAsTheirLimits)
                                         R"(<MIDI><CC cc="4294967303" param="amount"/><CC cc="-4294967289" param="mix"/></MIDI>)")));
     EXPECT_FLOAT_EQ (plainOf (p, ids::mix), 20.0f) << "infinite: kept";
     EXPECT_EQ (plainOf (p, ids::amount), 0.0f);
-    EXPECT_FLOAT_EQ (platform.uiScale.load(), 1.0f) << "zero: kept";
-    EXPECT_TRUE (platform.midiLearn.mappings().empty()) << "no controller number wraps into range";
+    EXPECT_FLOAT_EQ (platform.uiScale(), 1.0f) << "zero: kept";
+    EXPECT_TRUE (platform.midiLearn().mappings().empty()) << "no controller number wraps into range";
 }
 
 TEST (PluginState, RepeatedEntriesCannotSmuggleAValuePastTheCleanUp)
@@ -211,7 +211,7 @@ TEST (PluginState, RestoreClearsUndoSlotsAndTheQueue)
 
     // Both slots are empty: the switch to B copies A, no fade.
     platform.selectSlot (1);
-    EXPECT_EQ (platform.fader.requested(), 1);
+    EXPECT_EQ (platform.fader().requested(), 1);
     EXPECT_EQ (describe (platform.currentIdentity()), "Init/factory/1");
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace kest
+{
+// Upper-case condensed menu lettering with a dark one-pixel shadow above it;
+// an ellipsis when it does not fit.
+void drawMenuText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Justification justification, juce::Colour colour, float height);
+
+// The menus' translucent warm panel: rounded, scan lines, gloss, double rim.
+void drawMenuPanel (juce::Graphics& g, juce::Rectangle<float> r);
+} // namespace kest

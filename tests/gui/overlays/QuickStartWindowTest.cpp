@@ -1,0 +1,146 @@
+#include "OverlayScene.h"
+
+#include "core/presets/FactoryPresets.h"
+#include "editor/QuickStartPanel.h"
+#include "kit/AccentColour.h"
+#include "kit/Palette.h"
+#include "resources/PanelImages.h"
+
+#include "tests/support/gui/GuiHarness.h"
+
+#include <gtest/gtest.h>
+
+// The quick start on its glass overlay in a real window at 75, 100 and 200 %,
+// driven through the window's peer: hover, press, double click, keys and the
+// check box.
+namespace
+{
+namespace gui = vamor::test::gui;
+using corvane::ui::QuickStartPanel;
+using vamor::test::pumpMessages;
+
+std::vector<QuickStartPanel::Tile> factoryTiles()
+{
+    std::vector<QuickStartPanel::Tile> tiles;
+    for (const auto& tile : corvane::quickStartTiles())
+        tiles.push_back ({ tile.title, tile.description, juce::String::fromUTF8 ("SLAM \xc2\xb7 AMOUNT 3.0 \xc2\xb7 MIX 100 %"),
+                           tile.presetName });
+    return tiles;
+}
+
+class QuickStartWindow : public ::testing::TestWithParam<float>
+{
+protected:
+    // The editor makes the product's brick the kit accent (the START key's fill).
+    void SetUp() override
+    {
+        gui::clearXErrors();
+        kest::setAccentColour (kest::palette::brick);
+    }
+
+    void TearDown() override
+    {
+        kest::setAccentColour (kest::palette::gold);
+        overlay.reset();
+        for (const auto& error : gui::xErrors())
+            ADD_FAILURE() << "X error: " << error.text;
+    }
+
+    QuickStartPanel& open (int selected = 0)
+    {
+        QuickStartPanel::Callbacks callbacks;
+        callbacks.onPick = [this] (const juce::String& name) { calls.add ("pick " + name); };
+        callbacks.onBrowseAll = [this] { calls.add ("browse"); };
+        callbacks.onClose = [this] { calls.add ("close"); };
+        callbacks.getShowAtStartup = [] { return false; };
+        callbacks.setShowAtStartup = [this] (bool on) { calls.add (on ? "startup on" : "startup off"); };
+
+        auto content = std::make_unique<QuickStartPanel> (factoryTiles(), selected, std::move (callbacks),
+                                                          loadSvgResource ("wordmark-cream.svg"));
+        auto& panel = *content;
+        overlay = vamor::test::openOverlay (canvas, std::move (content), { 1100, 470 }, [this] { calls.add ("overlay close"); });
+        panel.grabKeyboardFocus();
+        return panel;
+    }
+
+    static juce::Point<float> centreOfTile (int index) { return QuickStartPanel::tileBounds (index).toFloat().getCentre(); }
+
+    juce::String percent() const { return vamor::test::percentOf (GetParam()); }
+
+    vamor::test::CanvasStandIn canvas;
+    std::unique_ptr<kest::GlassOverlay> overlay;
+    juce::StringArray calls;
+};
+
+TEST_P (QuickStartWindow, HoverAndPressSelectADoubleClickStarts)
+{
+    gui::TestWindow window (canvas, GetParam());
+    ASSERT_TRUE (window.isReady());
+    ASSERT_EQ (corvane::quickStartTiles().size(), 6u);
+    auto& panel = open();
+    gui::saveScreenshot (gui::capture (canvas), "overlays", "quickstart-" + percent());
+
+    gui::mouseMove (panel, centreOfTile (4));
+    EXPECT_EQ (panel.getSelected(), 4);
+    gui::mouseMove (panel, { 20.0f, 300.0f }); // off the tiles: the selection stays
+    EXPECT_EQ (panel.getSelected(), 4);
+    gui::saveScreenshot (gui::capture (canvas), "overlays", "quickstart-hover-" + percent());
+
+    gui::mouseDown (panel, centreOfTile (2));
+    gui::mouseUp (panel, centreOfTile (2));
+    EXPECT_EQ (panel.getSelected(), 2);
+    EXPECT_TRUE (calls.isEmpty());
+
+    gui::doubleClick (panel, centreOfTile (1));
+    EXPECT_EQ (panel.getSelected(), 1);
+    EXPECT_EQ (calls, juce::StringArray ("pick " + corvane::quickStartTiles()[1].presetName, "close"));
+}
+
+TEST_P (QuickStartWindow, ArrowKeysMoveAndReturnStarts)
+{
+    gui::TestWindow window (canvas, GetParam());
+    ASSERT_TRUE (window.isReady());
+    auto& panel = open (5);
+    ASSERT_TRUE (pumpMessages (5000, [&] { return panel.hasKeyboardFocus (false); }));
+
+    EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (panel.getSelected(), 0);
+    EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_EQ (panel.getSelected(), 3);
+    EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::leftKey)));
+    EXPECT_EQ (panel.getSelected(), 2);
+
+    // Escape is the overlay's: the panel passes it up to its parent.
+    EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (calls, juce::StringArray ("overlay close"));
+
+    EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (calls, juce::StringArray ("overlay close", "pick " + corvane::quickStartTiles()[2].presetName, "close"));
+}
+
+TEST_P (QuickStartWindow, KeysAndCheckBoxCallTheirCallbacks)
+{
+    gui::TestWindow window (canvas, GetParam());
+    ASSERT_TRUE (window.isReady());
+    auto& panel = open (3);
+
+    EXPECT_FALSE (panel.getShowAtStartupToggle().getToggleState());
+    gui::click (panel.getShowAtStartupToggle(), { 12.0f, 13.0f });
+    EXPECT_TRUE (panel.getShowAtStartupToggle().getToggleState());
+    gui::saveScreenshot (gui::capture (canvas), "overlays", "quickstart-checked-" + percent());
+    gui::click (panel.getShowAtStartupToggle(), { 12.0f, 13.0f });
+    EXPECT_EQ (calls, juce::StringArray ("startup on", "startup off"));
+
+    calls.clear();
+    gui::click (panel.getBrowseAllButton());
+    EXPECT_EQ (calls, juce::StringArray ("browse"));
+
+    calls.clear();
+    gui::click (panel.getStartButton());
+    EXPECT_EQ (calls, juce::StringArray ("pick " + corvane::quickStartTiles()[3].presetName, "close"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, QuickStartWindow, ::testing::Values (0.75f, 1.0f, 2.0f),
+                          [] (const ::testing::TestParamInfo<float>& scale)
+                          { return "Percent" + vamor::test::percentOf (scale.param).toStdString(); });
+} // namespace

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "tests/support/JuceTestEnvironment.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/gui/XServer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+// Real windows for GUI tests. Including this header gives the test program:
+// - JUCE once per program, and an X server made usable without a window
+//   manager (atoms interned before JUCE opens its display, X errors recorded
+//   in xErrors() instead of ending the process, the real pointer parked in the
+//   screen's far corner: keep windows away from it);
+// - TestWindow: any component on the desktop at a scale (0.75, 1, 2...), shown,
+//   mapped and focused before the constructor returns (check isReady());
+// - input through the window's peer in the target component's own logical
+//   coordinates: mouseMove/Down/Up, click, doubleClick, drag, wheel, pressKey,
+//   typeText (keys go to the focused component, as the peer routes them);
+// - pumpMessages (deadlineMs, condition) to wait for what the input causes;
+// - topmostModal/MenuWindow/AlertWindow and pickMenuItem: popup menus and
+//   alerts are windows of their own, and input goes through their peers too;
+// - capture(): the window's pixels read back from the X server (XGetImage),
+//   pixelAt() for pixel checks, saveScreenshot() into
+//   <build dir>/screenshots/<subfolder>/<name>.png for review.
+namespace vamor::test::gui
+{
+inline const bool xServerPrepared = x11::prepareServer();
+
+class GuiTestEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override;
+};
+
+// Registered after the JUCE environment (this header includes its header
+// first), so JUCE is up when this one runs.
+inline ::testing::Environment* const guiTestEnvironment =
+    ::testing::AddGlobalTestEnvironment (new GuiTestEnvironment());
+
+std::vector<x11::ErrorRecord> xErrors();
+void clearXErrors();
+
+class TestWindow
+{
+public:
+    // Puts `content` in a window of its own at `topLeft` on the screen, inside
+    // a holder that shows it through juce::AffineTransform::scale (scale), as a
+    // scaled editor is shown. Waits (up to 5 s) until the window shows, has a
+    // peer, is mapped and has the keyboard focus.
+    explicit TestWindow (juce::Component& content, float scale = 1.0f, juce::Point<int> topLeft = { 40, 40 });
+    ~TestWindow();
+
+    bool isReady() const;
+    float getScale() const noexcept { return scale; }
+    juce::Component& getHolder() noexcept { return *holder; }
+    juce::ComponentPeer* getPeer() const { return holder->getPeer(); }
+
+private:
+    juce::Component& content;
+    const float scale;
+    const juce::AffineTransform previousTransform;
+    std::unique_ptr<juce::Component> holder;
+
+    JUCE_DECLARE_NON_COPYABLE (TestWindow)
+};
+
+// Mouse input. `at` is in the target's own logical coordinates (the centre
+// when left out); `mods` carry the buttons held and the keyboard modifiers.
+// Each event gets a later time than the one before; a click starts later than
+// the double-click interval after the previous press, so it stays single.
+void mouseMove (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods = {});
+void mouseDown (juce::Component& target, juce::Point<float> at,
+                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
+// Releases every button; `keys` are the keyboard modifiers still held.
+void mouseUp (juce::Component& target, juce::Point<float> at, juce::ModifierKeys keys = {});
+void click (juce::Component& target, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
+void click (juce::Component& target, juce::Point<float> at,
+            juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
+void doubleClick (juce::Component& target, juce::Point<float> at,
+                  juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
+// Press at `from`, `steps` moves along the line, release at `to`.
+void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps = 8,
+           juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
+void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float deltaX = 0.0f,
+            juce::ModifierKeys keys = {});
+
+// Hovers with the real pointer: moves the X server's pointer onto the point and
+// sends the move through the peer. Menus and tooltips also follow the real
+// pointer between events (a menu keeps its row highlighted and opens submenus,
+// a tip shows where the pointer is). parkPointer puts it back in the far corner.
+void hover (juce::Component& target, juce::Point<float> at);
+void parkPointer();
+
+// Keys through the peer of the focused component (or of the topmost modal, or
+// the last TestWindow when nothing has focus). Returns whether it was used.
+bool pressKey (const juce::KeyPress& key);
+void typeText (const juce::String& text);
+
+// Desktop windows other than ours, topmost first; null when there is none.
+juce::Component* topmostModal();
+juce::Component* topmostMenuWindow();
+juce::AlertWindow* topmostAlertWindow();
+
+// The item of an open menu window with this text (by the menu's accessibility
+// titles), or null.
+juce::Component* findMenuItem (juce::Component& menuWindow, const juce::String& text);
+// Waits for a menu window, then moves onto the item and clicks it through the
+// menu window's peer once the menu accepts clicks (JUCE ignores a release in
+// the first 250 ms of a menu). Returns false when no such item showed up.
+bool pickMenuItem (const juce::String& text, int deadlineMs = 5000);
+
+// The pixels of the window that holds `c`, read back from the X server after
+// every pending repaint has reached the screen. Window pixels: logical
+// coordinates times the display scale (1 on Xvfb).
+juce::Image capture (juce::Component& c);
+// The screen as shown, over every window that lies on it (a menu with its
+// tooltip, say): the union of the windows holding these components.
+juce::Image captureScreenAround (std::initializer_list<juce::Component*> components);
+// Where a point in `c`'s logical coordinates lands in its window's pixels.
+juce::Point<int> windowPixelOf (juce::Component& c, juce::Point<float> at);
+juce::Colour pixelAt (const juce::Image& shot, juce::Point<int> windowPixel);
+// Writes <build dir>/screenshots/<subfolder>/<name>.png; returns the file.
+juce::File saveScreenshot (const juce::Image& shot, const juce::String& subfolder, const juce::String& name);
+} // namespace vamor::test::gui

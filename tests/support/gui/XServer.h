@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The harness's own view of the X server, kept apart from JUCE code because
+// Xlib's macros clash with JUCE names. Plain types only in this header.
+namespace vamor::test::gui::x11
+{
+// Opens the harness's own connection (kept for the whole program, so a bare
+// server never resets between windows), interns the atoms that JUCE only looks
+// up (a bare Xvfb has no window manager to create them, and JUCE would send
+// requests naming atom 0), installs the recording error handler and parks the
+// real pointer in the screen's bottom-right corner, away from test windows.
+// Returns false when no X display can be opened.
+bool prepareServer();
+
+// JUCE installs its own error handler when it opens its display; this puts the
+// recording one back on top of it.
+void installErrorRecorder();
+
+struct ErrorRecord
+{
+    int errorCode = 0;
+    int requestCode = 0;
+    int minorCode = 0;
+    unsigned long resource = 0;
+    std::string text;
+};
+
+// Every X protocol error seen since the start (or the last clear), from any
+// connection in this process.
+std::vector<ErrorRecord> errors();
+void clearErrors();
+
+bool isViewable (unsigned long window);
+
+// Moves the server's real pointer to a screen pixel, or back to the far corner
+// where prepareServer parked it.
+void warpPointer (int x, int y);
+void parkPointer();
+
+struct Capture
+{
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb; // row by row; parts of the window off the screen stay 0
+};
+
+// The window's pixels as the server shows them on the screen.
+bool captureWindow (unsigned long window, Capture& out);
+
+// A rectangle of the screen in pixels, every window in it as shown.
+bool captureScreen (int x, int y, int width, int height, Capture& out);
+} // namespace vamor::test::gui::x11
