@@ -1,4 +1,5 @@
 #include "kit/Dialogs.h"
+#include "kit/AlertLook.h"
 #include "kit/DownloadLink.h"
 #include "kit/OpenExternally.h"
 #include "kit/online/UpdateTexts.h"
@@ -101,6 +102,7 @@ juce::AlertWindow* makeAlertWindow (juce::Component* parent, juce::LookAndFeel* 
                                     const juce::String& title, const juce::String& message)
 {
     auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, parent);
+    window->getProperties().set (alertMessageProperty, message); // for the kit's look to lay out
     if (lookAndFeel != nullptr)
         window->setLookAndFeel (lookAndFeel);
     if (parent != nullptr)
@@ -159,9 +161,10 @@ void dismissDialogs (juce::Component* parent)
 juce::Array<juce::AlertWindow*> openDialogs (juce::Component* parent)
 {
     juce::Array<juce::AlertWindow*> result;
+    // A dismissed window lingers until the modal manager deletes it: not open any more.
     for (auto& w : watches())
-        if (w->isOver (parent) && w->getWindow() != nullptr)
-            result.add (w->getWindow());
+        if (auto* window = w->getWindow(); window != nullptr && w->isOver (parent) && window->isCurrentlyModal (false))
+            result.add (window);
     return result;
 }
 } // namespace kest

@@ -2,15 +2,10 @@
 #include "kit/SettingsFile.h"
 #include "kit/online/UpdateDocument.h"
 #include "tests/support/JuceTestEnvironment.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/http/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
-
-namespace juce
-{
-// JUCE's own message-loop step (Linux); runDispatchLoopUntil needs modal loops.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace onlinetest
 {
@@ -44,23 +39,14 @@ KeyPair makeKey (const juce::String& name, const juce::StringArray& genpkeyOptio
 }
 } // namespace
 
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+bool pumpUntil (const std::function<bool()>& done)
 {
-    const double end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
+    return vamor::test::pumpMessages (20000, done);
 }
 
 void pumpFor (int milliseconds)
 {
-    const double end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    pumpUntil ([end] { return juce::Time::getMillisecondCounterHiRes() > end; }, milliseconds + 1000);
+    vamor::test::pumpMessages (milliseconds, [] { return false; });
 }
 
 bool run (const juce::StringArray& arguments)

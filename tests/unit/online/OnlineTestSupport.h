@@ -8,10 +8,10 @@
 
 namespace onlinetest
 {
-// Runs the message loop until done() or the deadline; returns done().
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000);
+// The message loop until done() or a generous deadline; returns done().
+bool pumpUntil (const std::function<bool()>& done);
 
-// Runs the message loop for a while (for "nothing more happens" checks).
+// The message loop for a while (for "nothing more happens" checks).
 void pumpFor (int milliseconds);
 
 // Runs a program to its end; true for exit code 0.
