@@ -6,9 +6,9 @@
 #include "kit/SettingsFile.h"
 #include "kit/online/EditorLink.h"
 #include "kit/online/Jobs.h"
-#include "kit/online/UpdateDocument.h"
 #include "tests/support/gui/GuiHarness.h"
 #include "tests/support/http/LoopbackHttpServer.h"
+#include "tests/support/signing/UpdateSigning.h"
 
 #include <gtest/gtest.h>
 
@@ -52,61 +52,13 @@ struct Launches
     kest::ProcessLauncher previous;
 };
 
-juce::String runForOutput (const juce::StringArray& arguments)
-{
-    juce::ChildProcess p;
-    if (! p.start (arguments, juce::ChildProcess::wantStdOut))
-        return {};
-    auto out = p.readAllProcessOutput();
-    return p.waitForProcessToFinish (60000) && p.getExitCode() == 0 ? out : juce::String();
-}
-
-// A key pair from the openssl tool, made once for this program.
-struct TestKey
-{
-    TestKey()
-    {
-        const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-        privatePem = folder.getChildFile ("update.pem");
-        const auto publicPem = folder.getChildFile ("update.pub.pem");
-        runForOutput ({ VAMOR_OPENSSL_PATH, "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048",
-                        "-out", privatePem.getFullPathName() });
-        runForOutput ({ VAMOR_OPENSSL_PATH, "pkey", "-in", privatePem.getFullPathName(), "-pubout", "-out",
-                        publicPem.getFullPathName() });
-        key = kest::online::PublicKey::fromPem (publicPem.loadFileAsString());
-    }
-
-    juce::String sign (const juce::var& document) const
-    {
-        const auto text = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("doc.txt");
-        const auto canonical = kest::online::unsignedText (document);
-        text.replaceWithData (canonical.toRawUTF8(), canonical.getNumBytesAsUTF8());
-        const auto sigFile = text.withFileExtension ("sig");
-        runForOutput ({ VAMOR_OPENSSL_PATH, "dgst", "-sha256", "-sign", privatePem.getFullPathName(), "-out",
-                        sigFile.getFullPathName(), text.getFullPathName() });
-        juce::MemoryBlock sig;
-        sigFile.loadFileAsData (sig);
-
-        auto signedDocument = juce::JSON::parse (juce::JSON::toString (document));
-        signedDocument.getDynamicObject()->setProperty ("sig", juce::String::toHexString (sig.getData(), (int) sig.getSize(), 0));
-        return juce::JSON::toString (signedDocument);
-    }
-
-    juce::File privatePem;
-    kest::online::PublicKey key;
-};
-
-const TestKey& testKey()
-{
-    static const TestKey k;
-    return k;
-}
-
 juce::var updateDocument (const juce::String& download)
 {
-    return juce::JSON::parse (R"({"product": "VAMOR", "latest": "1.2.0", "released": "March 2027", "critical": false,
-        "download": {"linux": ")" + download + R"("},
-        "notes": ["Faster attack detector in GATE mode", "The output meter holds its peak for 1.5 s", "Fixes a click when switching A/B"]})");
+    auto document = vamor::test::makeDocument ("1.2.0", false, download);
+    juce::Array<juce::var> notes { "Faster attack detector in GATE mode", "The output meter holds its peak for 1.5 s",
+                                   "Fixes a click when switching A/B" };
+    document.getDynamicObject()->setProperty ("notes", notes);
+    return document;
 }
 
 // The alert's buttons, left to right, joined with "|".
@@ -199,11 +151,11 @@ TEST_P (Dialogs, AManualCheckShowsTheServedNotesAndReturnOpensTheDownload)
 {
     const juce::String link ("https://kestdsp.example/get/vamor-1.2.0.tar.gz");
     Server server;
-    server.serve ("/updates/vamor.json", Server::Response::text (testKey().sign (updateDocument (link))));
+    server.serve ("/updates/vamor.json", Server::Response::text (vamor::test::signedText (updateDocument (link))));
     kest::settings::file().setValue (kest::settings::keys::updateUrl, server.url ("/updates/vamor.json"));
 
     kest::online::UpdateChecker checker;
-    checker.publicKey = testKey().key;
+    checker.publicKey = vamor::test::rsaKey().publicKey();
     kest::online::EditorLink editorLink (checker);
     editorLink.onUpdateAvailable = [this] (const kest::online::UpdateInfo& info) { kest::showUpdateAlert (&parent, &look, info); };
     editorLink.checkNow();

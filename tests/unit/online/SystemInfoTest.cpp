@@ -3,6 +3,7 @@
 #include "kit/online/Log.h"
 #include "kit/online/SystemInfo.h"
 #include "tests/support/JuceTestEnvironment.h"
+#include "tests/support/MinimalProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -10,34 +11,16 @@
 
 namespace
 {
-// The least a processor can be: one stereo main bus each way, no sidechain.
-class StandIn : public juce::AudioProcessor
+// One stereo main bus in, one mono out, no sidechain.
+class StandIn : public vamor::test::MinimalProcessor
 {
 public:
     StandIn()
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Out", juce::AudioChannelSet::mono(), true))
+        : MinimalProcessor (BusesProperties()
+                                .withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Out", juce::AudioChannelSet::mono(), true))
     {
     }
-
-    const juce::String getName() const override { return "stand-in"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 juce::String home()
