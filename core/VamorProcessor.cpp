@@ -109,6 +109,28 @@ void VamorProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     }
 
     pendingLatency = -1;
+    clearMeters();
+}
+
+// Hosts call this to clear the processing state (CLAP's reset, VST3 when
+// processing stops), CLAP on the audio thread: the parameters stay and the
+// history goes, so the next block sounds as after prepareToPlay. No allocation.
+void VamorProcessor::reset()
+{
+    applySettings (readSettings());
+    engine.reset();
+    platform->fader().reset();
+    clearMeters();
+}
+
+void VamorProcessor::applySettings (const EngineSettings& settings) noexcept
+{
+    engine.setSettings (settings);
+    engine.setParameters (makeEngineParams (settings));
+}
+
+void VamorProcessor::clearMeters() noexcept
+{
     meters.gainReductionDb = 0.0f;
     meters.channelPeakDb[0] = -100.0f;
     meters.channelPeakDb[1] = -100.0f;
@@ -118,8 +140,7 @@ void VamorProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool forceB
 {
     auto settings = readSettings();
     settings.bypass = settings.bypass || forceBypass;
-    engine.setSettings (settings);
-    engine.setParameters (makeEngineParams (settings));
+    applySettings (settings);
 
     const int c = getMainBusNumOutputChannels();
     const int numSamples = buffer.getNumSamples();

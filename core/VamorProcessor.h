@@ -18,6 +18,7 @@ public:
     const juce::String getName() const override { return "VAMOR"; }
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
+    void reset() override;
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
@@ -67,6 +68,8 @@ private:
     };
 
     static BusesProperties makeBuses();
+    void applySettings (const EngineSettings& settings) noexcept;
+    void clearMeters() noexcept;
     void processAudio (juce::AudioBuffer<float>& buffer, bool forceBypass) noexcept;
 
     DynamicsEngine engine;

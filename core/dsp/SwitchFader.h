@@ -30,6 +30,10 @@ public:
     // is put straight to open, or to silent with the pending switch acknowledged.
     void jumpForBypassedBlock() noexcept;
 
+    // Audio thread, or while no audio runs (a host's reset): the same jump, so the
+    // output is open as after activation unless a switch is still pending.
+    void reset() noexcept { jumpForBypassedBlock(); }
+
     // Audio thread: applies the fade in place. A sample rate not above 0 counts as 44100.
     void process (float* const* channels, int numChannels, int numSamples, double sampleRate,
                   int extraHoldSamples, double holdMs) noexcept;

@@ -4,6 +4,7 @@
 #include "core/xml/UntrustedXml.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace corvane
 {
@@ -29,6 +30,14 @@ std::optional<juce::String> readLimitedText (const juce::File& file)
         return {};
 
     return untrustedText (data.getData(), (int) data.getSize());
+}
+
+// Only a regular file (or a link to one) is opened: opening a FIFO blocks until a
+// writer appears, and a device may never end.
+bool isRegularFile (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toStdString()), error);
 }
 
 bool isNumberText (const juce::String& v)
@@ -91,7 +100,7 @@ bool writePresetFile (const juce::File& file, const PresetRecord& record)
 
 std::optional<PresetRecord> readPresetFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || ! isRegularFile (file))
         return {};
 
     const auto text = readLimitedText (file);

@@ -19,7 +19,8 @@ juce::StringArray parsePresetTags (const juce::String& text);
 // Written through a temporary file that then replaces the target; false when it cannot be written.
 bool writePresetFile (const juce::File& file, const PresetRecord& record);
 
-// No record for a missing, oversized, damaged or foreign file, or one with a DOCTYPE.
+// No record for a missing, oversized, damaged or foreign file, one with a DOCTYPE, or
+// anything but a regular file (a FIFO would block the open).
 std::optional<PresetRecord> readPresetFile (const juce::File& file);
 // The same from a file's text; fallbackName names a record without "presetName".
 std::optional<PresetRecord> readPresetText (const juce::String& text, const juce::String& fallbackName);

@@ -1,4 +1,5 @@
 #include "core/presets/PresetStore.h"
+#include "core/presets/Trash.h"
 #include "core/ParameterIds.h"
 #include "core/settings/SharedSettings.h"
 
@@ -104,18 +105,25 @@ juce::Array<juce::File> listUserPresets()
         return {};
 
     auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetExtension);
-
-    // Natural order ignoring case ("Kick 2" before "Kick 10"); exact order breaks ties.
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-    {
-        const auto na = a.getFileNameWithoutExtension();
-        const auto nb = b.getFileNameWithoutExtension();
-        if (const int c = na.compareNatural (nb, false); c != 0)
-            return c < 0;
-        return a.getFileName() < b.getFileName();
-    });
-
+               { return presetFileOrder (a.getFileName(), b.getFileName()); });
     return files;
+}
+
+bool presetFileOrder (const juce::String& fileNameA, const juce::String& fileNameB)
+{
+    // Natural order ignoring case ("Kick 2" before "Kick 10"); exact order breaks ties.
+    // As juce::File::getFileNameWithoutExtension: a leading dot starts no extension.
+    const auto stem = [] (const juce::String& n)
+    {
+        const int dot = n.lastIndexOfChar ('.');
+        return dot > 0 ? n.substring (0, dot) : n;
+    };
+    const auto na = stem (fileNameA);
+    const auto nb = stem (fileNameB);
+    if (const int c = na.compareNatural (nb, false); c != 0)
+        return c < 0;
+    return fileNameA < fileNameB;
 }
 
 juce::String sanitisePresetName (const juce::String& name)
@@ -183,7 +191,9 @@ bool deleteUserPresetFile (const juce::String& name)
     if (name.isEmpty() || file == juce::File() || ! file.existsAsFile())
         return false;
 
-    if (! file.moveToTrash() && ! file.deleteFile())
+    // The framework's own trash move writes no restore information and gives up
+    // when the trash folder is missing; deleting for good is the last resort.
+    if (! moveFileToTrash (file) && ! file.deleteFile())
         return false;
 
     replaceListEntry (kest::settings::keys::favourites, presetKey (true, name), {});

@@ -29,6 +29,9 @@ bool isUserPresetFile (const juce::File& file);
 // Preset files directly in the presets folder, in natural order of their names.
 juce::Array<juce::File> listUserPresets();
 
+// That order, by file name (with extension): true when a comes first.
+bool presetFileOrder (const juce::String& fileNameA, const juce::String& fileNameB);
+
 // A usable file name, or empty.
 juce::String sanitisePresetName (const juce::String& name);
 

@@ -688,6 +688,54 @@ TEST (ClapLifecycle, ActivateDeactivateAndRecreate)
     raw->destroy (raw);
 }
 
+// reset() forgets the processing history and keeps the parameters: the next
+// audio sounds exactly as through a fresh instance activated with those settings.
+TEST (ClapLifecycle, ResetGivesTheOutputOfAFreshActivation)
+{
+    struct Case
+    {
+        const char* name;
+        Settings whilePlaying, beforeReset;
+    };
+    const Case cases[] = {
+        { "SLAM", slamSettings, {} },
+        { "EXPAND with changes before the reset", expandSettings, { { "output", -4.0 }, { "amount", 7.0 } } },
+        { "GATE", gateSettings, {} },
+        { "bypass switched on before the reset", slamSettings, { { "bypass", 1.0 } } },
+    };
+
+    auto loud = vamor::tools::makeDemoSignal (sampleRate, 1.0);
+    loud.applyGain (4.0f);
+    const auto input = vamor::tools::makeDemoSignal (sampleRate, 0.5);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestHost used;
+        ASSERT_NE (used.createPlugin (module()), nullptr);
+        applyWithFlush (used, c.whilePlaying);
+        ASSERT_TRUE (used.plugin()->activate (used.plugin(), sampleRate, 1, blockSize));
+        auto played = loud;
+        ASSERT_TRUE (used.process (played, blockSize));
+        applyWithFlush (used, c.beforeReset);
+        used.plugin()->reset (used.plugin());
+        auto afterReset = input;
+        ASSERT_TRUE (used.process (afterReset, blockSize));
+        used.plugin()->deactivate (used.plugin());
+
+        TestHost fresh;
+        ASSERT_NE (fresh.createPlugin (module()), nullptr);
+        applyWithFlush (fresh, c.whilePlaying);
+        applyWithFlush (fresh, c.beforeReset);
+        ASSERT_TRUE (fresh.plugin()->activate (fresh.plugin(), sampleRate, 1, blockSize));
+        auto freshOut = input;
+        ASSERT_TRUE (fresh.process (freshOut, blockSize));
+        fresh.plugin()->deactivate (fresh.plugin());
+
+        EXPECT_EQ (maxDifference (afterReset, freshOut), 0.0f);
+    }
+}
+
 TEST (ClapLifecycle, TwoInstancesAtOnceStayIndependent)
 {
     TestHost a, b;

@@ -1,6 +1,7 @@
 // The audio thread allocates nothing: every heap call made on the thread that
 // runs `process` is counted, with parameter events, MIDI and the sidechain in
-// play. The wrapper is built into this test so the counting sees its calls.
+// play, and around a reset between blocks. The wrapper is built into this test
+// so the counting sees its calls.
 // Locks are counted too: blocks without parameter events take none; applying a
 // host value takes JUCE's uncontended parameter-listener locks, as JUCE's own
 // plug-in wrappers do.
@@ -64,7 +65,7 @@ TEST (ClapRealtime, ProcessAllocatesNothingAndLocksOnlyToApplyHostValues)
     OutputEvents outEvents;
     outEvents.events.reserve (4096);
 
-    int errors = 0, allocations = 0, locksWithoutEvents = 0, locksWithEvents = 0;
+    int errors = 0, allocations = 0, locksWithoutEvents = 0, locksWithEvents = 0, locksInReset = 0;
     std::thread audioThread ([&]
     {
         if (! plugin->start_processing (plugin))
@@ -87,6 +88,18 @@ TEST (ClapRealtime, ProcessAllocatesNothingAndLocksOnlyToApplyHostValues)
             }
             allocations += probe::allocations() - allocationsBefore;
             (b % 2 == 0 ? locksWithEvents : locksWithoutEvents) += probe::locks() - locksBefore;
+
+            // A host may reset the plug-in on the audio thread between blocks.
+            if (b == numBlocks / 2)
+            {
+                const int allocationsBeforeReset = probe::allocations(), locksBeforeReset = probe::locks();
+                {
+                    probe::Watch watch;
+                    plugin->reset (plugin);
+                }
+                allocations += probe::allocations() - allocationsBeforeReset;
+                locksInReset += probe::locks() - locksBeforeReset;
+            }
         }
         plugin->stop_processing (plugin);
     });
@@ -94,6 +107,7 @@ TEST (ClapRealtime, ProcessAllocatesNothingAndLocksOnlyToApplyHostValues)
     EXPECT_EQ (errors, 0);
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (locksWithoutEvents, 0);
+    EXPECT_EQ (locksInReset, 0);
     RecordProperty ("locksWhileApplyingHostValues", locksWithEvents);
     plugin->deactivate (plugin);
 }

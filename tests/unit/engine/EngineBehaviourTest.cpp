@@ -13,10 +13,17 @@ struct DynamicsEngineProbe
     static std::vector<float> stateWords (const DynamicsEngine& e)
     {
         std::vector<float> words;
-        for (const auto& c : e.channelState)
-            words.insert (words.end(), { c.hp1, c.hp2, c.shelf1, c.shelf2, c.meanSquare, c.gainReduction,
-                                         c.slowAverage, c.colourPrevious, c.colourDc });
-        words.insert (words.end(), { e.outputGain, e.mixSmoothed, e.makeUp, e.amountSmoothed, e.crossfadePosition });
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto& d = e.detector.state (i);
+            const auto& b = e.ballistics.state (i);
+            const auto& v = e.vca.state (i);
+            words.insert (words.end(), { d.hp1, d.hp2, d.shelf1, d.shelf2, d.meanSquare, b.gainReduction,
+                                         b.slowAverage, v.colourPrevious, v.colourDc });
+        }
+        const auto& smoothed = e.vca.smoothed();
+        words.insert (words.end(), { smoothed.outputGain, smoothed.mix, smoothed.makeUp, smoothed.amount,
+                                     e.output.getCrossfadePosition() });
         return words;
     }
 };

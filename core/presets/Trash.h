@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The desktop's trash, so that a deleted preset can be restored from the file
+// manager. On Linux this is the freedesktop home trash: the file goes into
+// "files" and a ".trashinfo" beside it in "info" says where it came from and when.
+namespace corvane
+{
+// The home trash folder: $XDG_DATA_HOME/Trash, or ~/.local/share/Trash when that
+// variable is unset or not an absolute path.
+juce::File homeTrashFolder();
+
+// Moves the file into the trash; false when it could not (nothing then changed).
+bool moveFileToTrash (const juce::File& file);
+} // namespace corvane

@@ -1,0 +1,205 @@
+#include "core/presets/UserPresetCache.h"
+#include "core/presets/PresetFile.h"
+#include "core/presets/PresetStore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#if ! JUCE_WINDOWS
+ #include <dirent.h>
+ #include <strings.h>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+#endif
+
+namespace corvane
+{
+UserPresetCache::UserPresetCache (Reader r)
+{
+    setReader (std::move (r));
+}
+
+UserPresetCache& UserPresetCache::shared()
+{
+    static UserPresetCache cache;
+    return cache;
+}
+
+void UserPresetCache::setReader (Reader newReader)
+{
+    const juce::ScopedLock sl (lock);
+    reader = newReader ? std::move (newReader) : Reader (&readPresetFile);
+}
+
+void UserPresetCache::clear()
+{
+    const juce::ScopedLock sl (lock);
+    kept.clear();
+}
+
+// Nanoseconds, not the framework's whole seconds: a preset rewritten with the same
+// size within one second (another instance saving it again) must still be seen.
+UserPresetCache::Stamp UserPresetCache::stampOf (const juce::File& file)
+{
+    Stamp stamp;
+   #if JUCE_WINDOWS
+    std::error_code error;
+    const std::filesystem::path path (file.getFullPathName().toWideCharPointer());
+    stamp.regular = std::filesystem::is_regular_file (path, error);
+    if (stamp.regular)
+    {
+        stamp.size = (juce::int64) std::filesystem::file_size (path, error);
+        stamp.modifiedNs = (juce::int64) std::filesystem::last_write_time (path, error).time_since_epoch().count();
+    }
+   #else
+    struct stat info;
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
+    {
+        stamp.regular = S_ISREG (info.st_mode);
+        stamp.size = (juce::int64) info.st_size;
+        stamp.modifiedNs = (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec;
+    }
+   #endif
+    return stamp;
+}
+
+std::shared_ptr<const PresetRecord> UserPresetCache::read (const juce::File& file, const Stamp& stamp)
+{
+    // A FIFO or device named like a preset is never opened.
+    if (! stamp.regular)
+        return {};
+
+    if (auto record = reader (file))
+        return std::make_shared<const PresetRecord> (std::move (*record));
+    return {};
+}
+
+// The same files as listUserPresets, with one stat each and no juce::File per
+// entry until the order is known.
+std::vector<UserPresetCache::Found> UserPresetCache::scan (const juce::File& folder)
+{
+    std::vector<Found> found;
+   #if JUCE_WINDOWS
+    for (const auto& file : listUserPresets())
+        found.push_back ({ file.getFileName().toStdString(), stampOf (file) });
+   #else
+    DIR* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+    if (dir == nullptr)
+        return found;
+
+    while (const auto* e = ::readdir (dir))
+    {
+        // The framework's wildcard match ignores case here too.
+        const auto length = std::strlen (e->d_name);
+        if (length < 6 || ::strcasecmp (e->d_name + length - 6, ".vamor") != 0)
+            continue;
+
+        // As the framework's listing: links are followed, folders left out, and an
+        // entry that cannot be examined (a dangling link) still counts as a file.
+        struct stat info;
+        Stamp stamp;
+        if (::fstatat (::dirfd (dir), e->d_name, &info, 0) == 0)
+        {
+            if (S_ISDIR (info.st_mode))
+                continue;
+            stamp = { S_ISREG (info.st_mode), (juce::int64) info.st_size,
+                      (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec };
+        }
+        found.push_back ({ e->d_name, stamp });
+    }
+    ::closedir (dir);
+   #endif
+    return found;
+}
+
+std::vector<UserPresetCache::Entry> UserPresetCache::list()
+{
+    const auto folder = userPresetsFolder();
+    auto found = scan (folder);
+    std::sort (found.begin(), found.end(), [] (const Found& a, const Found& b) { return a.name < b.name; });
+
+    const juce::ScopedLock sl (lock);
+
+    // The natural order costs more than the rest of a refresh; it is kept while
+    // the folder holds the same names.
+    const bool sameNames = std::equal (found.begin(), found.end(), sortedNames.begin(), sortedNames.end(),
+                                       [] (const Found& f, const std::string& n) { return f.name == n; });
+    if (! sameNames)
+    {
+        std::vector<std::pair<juce::String, std::string>> names;
+        sortedNames.clear();
+        for (const auto& f : found)
+        {
+            sortedNames.push_back (f.name);
+            names.emplace_back (juce::String::fromUTF8 (f.name.data(), (int) f.name.size()), f.name);
+        }
+        std::sort (names.begin(), names.end(), [] (const auto& a, const auto& b) { return presetFileOrder (a.first, b.first); });
+        orderedNames.clear();
+        for (auto& n : names)
+            orderedNames.push_back (std::move (n.second));
+    }
+
+    // Paths are compared as bytes: juce::String comparison decodes every character
+    // of the long shared folder prefix, and that dominated the refresh.
+    const auto folderPath = (folder.getFullPathName() + juce::File::getSeparatorString()).toStdString();
+    std::unordered_map<std::string, Kept> next;
+    next.reserve (orderedNames.size());
+    std::vector<Entry> entries;
+    entries.reserve (orderedNames.size());
+
+    for (const auto& name : orderedNames)
+    {
+        const auto& stamp = std::lower_bound (found.begin(), found.end(), name,
+                                              [] (const Found& f, const std::string& n) { return f.name < n; })->stamp;
+        auto path = folderPath + name;
+        const auto file = juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 (path.data(), (int) path.size()));
+
+        Kept entry;
+        if (auto old = kept.find (path); old != kept.end() && old->second.stamp == stamp)
+            entry = std::move (old->second);
+        else
+            entry = { stamp, read (file, stamp) };
+
+        entries.push_back ({ file, entry.record });
+        next.emplace (std::move (path), std::move (entry));
+    }
+
+    // Files that left the folder are forgotten.
+    kept = std::move (next);
+    return entries;
+}
+
+void UserPresetCache::noteWritten (const juce::File& file, const PresetRecord& record)
+{
+    const juce::ScopedLock sl (lock);
+    kept[file.getFullPathName().toStdString()] = { stampOf (file), std::make_shared<const PresetRecord> (record) };
+}
+
+void UserPresetCache::noteRenamed (const juce::File& from, const juce::File& to, const juce::String& newName)
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = kept.find (from.getFullPathName().toStdString());
+    if (found == kept.end())
+        return;
+
+    auto entry = std::move (found->second);
+    kept.erase (found);
+
+    // The rename wrote the new name into the file; the rest of the record is as kept.
+    if (entry.record != nullptr)
+    {
+        auto renamed = *entry.record;
+        renamed.name = newName;
+        entry.record = std::make_shared<const PresetRecord> (std::move (renamed));
+    }
+    entry.stamp = stampOf (to);
+    kept[to.getFullPathName().toStdString()] = std::move (entry);
+}
+
+void UserPresetCache::noteRemoved (const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+    kept.erase (file.getFullPathName().toStdString());
+}
+} // namespace corvane

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/presets/PresetRecord.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace corvane
+{
+// The parsed user presets, kept per file so that listing the presets folder
+// again re-reads only the files whose size or modification time changed. The
+// program's own renames, deletes and saves update their entries at once.
+// One process-wide instance (shared); message thread, guarded all the same.
+class UserPresetCache
+{
+public:
+    using Reader = std::function<std::optional<PresetRecord> (const juce::File&)>;
+
+    struct Entry
+    {
+        juce::File file;
+        std::shared_ptr<const PresetRecord> record; // null: the file could not be read
+    };
+
+    // An empty reader reads with readPresetFile.
+    explicit UserPresetCache (Reader reader = {});
+
+    static UserPresetCache& shared();
+
+    // Every file that listUserPresets gives, in that order, with its record.
+    std::vector<Entry> list();
+
+    void noteWritten (const juce::File& file, const PresetRecord& record);
+    void noteRenamed (const juce::File& from, const juce::File& to, const juce::String& newName);
+    void noteRemoved (const juce::File& file);
+
+    // Tests and the benchmark count reads through their own reader; empty restores the default.
+    void setReader (Reader newReader);
+    void clear();
+
+private:
+    struct Stamp
+    {
+        bool regular = false;
+        juce::int64 size = -1;
+        juce::int64 modifiedNs = 0;
+
+        bool operator== (const Stamp& o) const
+        {
+            return regular == o.regular && size == o.size && modifiedNs == o.modifiedNs;
+        }
+    };
+
+    struct Kept
+    {
+        Stamp stamp;
+        std::shared_ptr<const PresetRecord> record;
+    };
+
+    struct Found
+    {
+        std::string name; // UTF-8, as the folder gives it
+        Stamp stamp;
+    };
+
+    static Stamp stampOf (const juce::File& file);
+    static std::vector<Found> scan (const juce::File& folder);
+    std::shared_ptr<const PresetRecord> read (const juce::File& file, const Stamp& stamp);
+
+    juce::CriticalSection lock;
+    Reader reader;
+    std::unordered_map<std::string, Kept> kept;      // by full path
+    std::vector<std::string> sortedNames, orderedNames; // the last listing's names, by bytes and in natural order
+
+    JUCE_DECLARE_NON_COPYABLE (UserPresetCache)
+};
+} // namespace corvane

@@ -1,0 +1,197 @@
+#include "core/presets/PresetStore.h"
+#include "core/presets/UserPresetCache.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace corvane;
+
+namespace
+{
+class UserPresetCacheTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { userPresetsFolder().deleteRecursively(); }
+    void TearDown() override { userPresetsFolder().deleteRecursively(); }
+
+    static juce::File save (const juce::String& name, double amount, const juce::String& description = {})
+    {
+        PresetRecord record;
+        record.name = name;
+        record.meta.description = description;
+        record.values.set ("amount", amount);
+        juce::String saved;
+        EXPECT_EQ (writeUserPreset (record, true, saved), saveResult::saved);
+        return userPresetFile (name);
+    }
+
+    static std::filesystem::path pathOf (const juce::File& f) { return f.getFullPathName().toStdString(); }
+
+    // name -> amount, or -1 for a file that did not read.
+    std::map<juce::String, double> listed()
+    {
+        std::map<juce::String, double> result;
+        for (const auto& e : cache.list())
+            result[e.file.getFileNameWithoutExtension()] = e.record != nullptr ? (double) e.record->values["amount"] : -1.0;
+        return result;
+    }
+
+    int reads = 0;
+    juce::StringArray readNames;
+    UserPresetCache cache { [this] (const juce::File& f)
+                            {
+                                ++reads;
+                                readNames.add (f.getFileNameWithoutExtension());
+                                return readPresetFile (f);
+                            } };
+};
+} // namespace
+
+TEST_F (UserPresetCacheTest, UnchangedFilesAreReadOnce)
+{
+    save ("Kick 10", 1.0);
+    save ("Kick 2", 2.0);
+    ASSERT_TRUE (userPresetFile ("Broken").replaceWithText ("<nope"));
+
+    const auto first = cache.list();
+    ASSERT_EQ (first.size(), 3u);
+    EXPECT_EQ (first[0].file.getFileNameWithoutExtension(), "Broken");
+    EXPECT_EQ (first[1].file.getFileNameWithoutExtension(), "Kick 2");
+    EXPECT_EQ (first[2].file.getFileNameWithoutExtension(), "Kick 10");
+    EXPECT_EQ (first[0].record, nullptr);
+    EXPECT_EQ (reads, 3);
+
+    // A broken file is not read again either while it stays as it is.
+    EXPECT_EQ (listed(), (std::map<juce::String, double> { { "Broken", -1.0 }, { "Kick 2", 2.0 }, { "Kick 10", 1.0 } }));
+    EXPECT_EQ (reads, 3);
+}
+
+TEST_F (UserPresetCacheTest, ChangedAddedAndRemovedFilesAreSeen)
+{
+    const auto kick = save ("Kick", 1.0);
+    const auto snare = save ("Snare", 2.0);
+    const auto hat = save ("Hat", 3.0);
+    cache.list();
+    reads = 0;
+    readNames.clear();
+
+    // Size changes.
+    save ("Kick", 1.0, "now with a description");
+    // Same size, the time moves within the same second: only the fine time tells.
+    const auto second = std::chrono::time_point_cast<std::chrono::seconds> (std::filesystem::last_write_time (pathOf (snare)));
+    std::filesystem::last_write_time (pathOf (snare), second + std::chrono::milliseconds (100));
+    cache.list();
+    reads = 0;
+    readNames.clear();
+    const auto sizeBefore = snare.getSize();
+    save ("Snare", 4.0);
+    ASSERT_EQ (snare.getSize(), sizeBefore);
+    std::filesystem::last_write_time (pathOf (snare), second + std::chrono::milliseconds (300));
+
+    hat.deleteFile();
+    save ("Tom", 5.0);
+
+    EXPECT_EQ (listed(), (std::map<juce::String, double> { { "Kick", 1.0 }, { "Snare", 4.0 }, { "Tom", 5.0 } }));
+    readNames.sort (false);
+    EXPECT_EQ (readNames, juce::StringArray ({ "Snare", "Tom" }));
+    juce::ignoreUnused (kick);
+}
+
+TEST_F (UserPresetCacheTest, OwnEditsNeedNoRead)
+{
+    const auto kick = save ("Kick", 1.0);
+    save ("Snare", 2.0);
+    cache.list();
+    reads = 0;
+
+    ASSERT_EQ (renameUserPresetFile ("Kick", "Big Kick"), "Big Kick");
+    cache.noteRenamed (kick, userPresetFile ("Big Kick"), "Big Kick");
+
+    ASSERT_TRUE (deleteUserPresetFile ("Snare"));
+    cache.noteRemoved (userPresetFile ("Snare"));
+
+    PresetRecord tom;
+    tom.name = "Tom";
+    tom.values.set ("amount", 7.0);
+    juce::String saved;
+    ASSERT_EQ (writeUserPreset (tom, false, saved), saveResult::saved);
+    cache.noteWritten (userPresetFile ("Tom"), tom);
+
+    const auto entries = cache.list();
+    EXPECT_EQ (reads, 0);
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_EQ (entries[0].file.getFileName(), "Big Kick.vamor");
+    EXPECT_EQ (entries[0].record->name, "Big Kick");
+    EXPECT_EQ ((double) entries[0].record->values["amount"], 1.0);
+    EXPECT_EQ ((double) entries[1].record->values["amount"], 7.0);
+}
+
+TEST_F (UserPresetCacheTest, FifoNamedLikeAPresetDoesNotBlock)
+{
+    save ("Kick", 1.0);
+    const auto fifo = userPresetFile ("Pipe");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto listing = std::async (std::launch::async, [this]
+    {
+        const auto entries = cache.list();
+        return std::make_pair (entries.size(), readPresetFile (userPresetFile ("Pipe")).has_value());
+    });
+
+    if (listing.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    {
+        // Release the blocked reader so that the test program can end.
+        const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close (fd);
+        FAIL() << "a FIFO blocked the listing";
+    }
+
+    const auto [count, fifoRead] = listing.get();
+    EXPECT_EQ (count, 2u);
+    EXPECT_FALSE (fifoRead);
+    EXPECT_EQ (reads, 1);
+}
+
+TEST_F (UserPresetCacheTest, ListsTheSameFilesAsTheStore)
+{
+    for (const char* name : { "Kick 10", "Kick 2", "kick 2", "Kick", "a", "B", ".hidden", "Zed" })
+        save (name, 1.0);
+    const auto folder = userPresetsFolder();
+    ASSERT_TRUE (folder.getChildFile ("Folder.vamor").createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Sub").createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Sub/Inner.vamor").replaceWithText ("<VAMORPRESET/>"));
+    ASSERT_TRUE (folder.getChildFile ("Other.xml").replaceWithText ("<VAMORPRESET/>"));
+    ASSERT_TRUE (folder.getChildFile ("Upper.VAMOR").replaceWithText ("<VAMORPRESET/>"));
+    ASSERT_TRUE (folder.getChildFile ("Kick 2.vamor").createSymbolicLink (folder.getChildFile ("Link.vamor"), true));
+    ASSERT_TRUE (folder.getChildFile ("Sub").createSymbolicLink (folder.getChildFile ("DirLink.vamor"), true));
+    ASSERT_TRUE (folder.getChildFile ("Gone").createSymbolicLink (folder.getChildFile ("Dangling.vamor"), true));
+
+    const auto check = [&]
+    {
+        juce::StringArray expected, got;
+        for (const auto& f : listUserPresets())
+            expected.add (f.getFullPathName());
+        for (const auto& e : cache.list())
+            got.add (e.file.getFullPathName());
+        EXPECT_EQ (got.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+        return got;
+    };
+
+    const auto first = check();
+    EXPECT_TRUE (first.contains (folder.getChildFile ("Link.vamor").getFullPathName()));
+    EXPECT_TRUE (first.contains (folder.getChildFile ("Dangling.vamor").getFullPathName()));
+
+    // A new name changes the order; the same names keep it.
+    save ("Kick 3", 1.0);
+    check();
+    folder.getChildFile ("B.vamor").deleteFile();
+    save ("b", 1.0);
+    check();
+}
