@@ -311,6 +311,28 @@ TEST_P (Dialogs, ADialogNeverOutlivesItsParent)
     EXPECT_TRUE (launches.calls.isEmpty());
 }
 
+TEST_P (Dialogs, AnAlertMadeOutsideTheDialogFunctionsGetsThePanelToo)
+{
+    // As the preset browser makes its rename prompt: its own window, a text box.
+    auto* prompt = new juce::AlertWindow ("Rename preset", "New name:", juce::MessageBoxIconType::NoIcon, &parent);
+    prompt->setLookAndFeel (&look);
+    prompt->addTextEditor ("name", "Room Nuke", {});
+    prompt->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    int result = -1;
+    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([&] (int r) { result = r; }), true);
+
+    auto* alert = waitForAlert();
+    ASSERT_EQ (alert, prompt);
+    screenshot (*alert, "prompt");
+    const auto panel = gui::pixelAt (gui::capture (*alert), gui::windowPixelOf (*alert, { 8.0f, alert->getHeight() / 2.0f }));
+    EXPECT_GT (panel.getRed(), panel.getBlue() + 10) << panel.toDisplayString (true);
+
+    ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_TRUE (pumpMessages (deadlineMs, [&] { return result == 0; }));
+}
+
 INSTANTIATE_TEST_SUITE_P (Scales, Dialogs, ::testing::Values (1.0f, 2.0f),
                           [] (const ::testing::TestParamInfo<float>& scale)
                           { return "Percent" + std::to_string (juce::roundToInt (scale.param * 100.0f)); });
