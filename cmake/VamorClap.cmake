@@ -1,13 +1,15 @@
 # VAMOR.clap: the project's own CLAP layer around the shared processor code.
-# Built beside the VST3 module from the same static library.
+# The layer is one static library, linked by the module and by the tests that
+# run it inside their own process; the module adds only its entry point.
 
-add_library(VAMOR_CLAP MODULE
-    "${CMAKE_SOURCE_DIR}/formats/clap/ClapEntry.cpp"
-    "${CMAKE_SOURCE_DIR}/formats/clap/ClapMessageLoop.cpp"
-    "${CMAKE_SOURCE_DIR}/formats/clap/ClapPluginInstance.cpp"
-    "${CMAKE_SOURCE_DIR}/formats/clap/ClapStateIo.cpp")
+file(GLOB vamor_clap_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/formats/clap/*.cpp")
+list(REMOVE_ITEM vamor_clap_sources "${CMAKE_SOURCE_DIR}/formats/clap/ClapEntry.cpp")
+add_library(vamor_clap STATIC ${vamor_clap_sources})
+vamor_link_shared_code(vamor_clap)
 
+add_library(VAMOR_CLAP MODULE "${CMAKE_SOURCE_DIR}/formats/clap/ClapEntry.cpp")
 vamor_link_shared_code(VAMOR_CLAP)
+target_link_libraries(VAMOR_CLAP PRIVATE vamor_clap)
 
 set_target_properties(VAMOR_CLAP PROPERTIES
     OUTPUT_NAME "VAMOR"

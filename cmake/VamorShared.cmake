@@ -1,6 +1,7 @@
-# The plug-in's shared code: one static library with our sources and the JUCE
-# modules. The VST3 module, the CLAP module, the tools and every test link it,
-# so nothing compiles twice and the tests exercise exactly what ships.
+# The plug-in's shared code: one static library with our sources (core/, kit/,
+# editor/, resources/). The VST3 module, the CLAP module, the tools and every
+# test link it, so our code compiles once and the tests exercise exactly what
+# ships. The JUCE modules it runs on are built beside it (VamorJuce.cmake).
 
 juce_add_plugin(VAMOR
     PRODUCT_NAME "VAMOR"
@@ -18,7 +19,7 @@ juce_add_plugin(VAMOR
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     VST3_CATEGORIES Fx Dynamics
-    NEEDS_CURL TRUE
+    NEEDS_CURL FALSE
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
@@ -31,61 +32,35 @@ file(GLOB_RECURSE VAMOR_SOURCES CONFIGURE_DEPENDS
 target_sources(VAMOR PRIVATE ${VAMOR_SOURCES})
 
 target_include_directories(VAMOR PUBLIC "${CMAKE_SOURCE_DIR}")
+# Our code runs on one of the two builds of juce_audio_processors, chosen by
+# the program being linked: the plug-in's, or the one with VST3 hosting for a
+# program whose VAMOR_JUCE_HOSTING property is on (vamor_link_shared_code).
+target_link_libraries(VAMOR PUBLIC
+    vamor_juce
+    $<IF:$<BOOL:$<TARGET_PROPERTY:VAMOR_JUCE_HOSTING>>,vamor_juce_processors_hosting,vamor_juce_processors>)
 
-target_compile_definitions(VAMOR PUBLIC
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=1
-    JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_INCLUDE_PNGLIB_CODE=0
-    JUCE_INCLUDE_JPEGLIB_CODE=0
-    JUCE_USE_FLAC=0
-    JUCE_USE_OGGVORBIS=0
-    JUCE_USE_MP3AUDIOFORMAT=0
-    JUCE_PLUGINHOST_LADSPA=0
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_LV2=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_REPORT_APP_USAGE=0
-    JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
-
-target_link_libraries(VAMOR
-    PRIVATE
-        juce::juce_audio_processors
-        juce::juce_audio_formats
-        juce::juce_dsp
-        juce::juce_gui_extra
-        juce::juce_cryptography
-    PUBLIC
-        PNG::PNG
-        JPEG::JPEG
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags)
-
+# Libraries our code calls directly, beside JUCE, are linked here.
+# (PRIVATE: a static library still passes it on to every program's link.)
 # The online services call libcurl and libcrypto themselves.
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(VAMOR PRIVATE CURL::libcurl OpenSSL::Crypto)
 
-if(VAMOR_LTO AND CMAKE_BUILD_TYPE STREQUAL "Release")
-    target_link_libraries(VAMOR PUBLIC juce::juce_recommended_lto_flags)
-endif()
-
-# Test programs run the message loop until a condition holds, through
-# MessageManager::runDispatchLoopUntil, which JUCE builds only with
-# JUCE_MODAL_LOOPS_PERMITTED. Only the message manager's own file is built
-# with it: everything else, our code included, keeps modal loops unavailable.
-set_source_files_properties("${JUCE_MODULES_DIR}/juce_events/juce_events.cpp" PROPERTIES
-    COMPILE_DEFINITIONS JUCE_MODAL_LOOPS_PERMITTED=1)
-
-# Executables built on the shared code (tests, tools, benchmarks) see the same
-# headers and definitions as the plug-in modules.
+# vamor_link_shared_code(target [HOSTING]): our code, its headers and
+# definitions for a program or library built on it (tests, tools, benchmarks,
+# the CLAP layer). HOSTING: a program that also loads the built modules as a
+# host does; it gets the host harness and the JUCE build with hosting.
 function(vamor_link_shared_code target)
+    cmake_parse_arguments(ARG "HOSTING" "" "" ${ARGN})
     target_include_directories(${target} PRIVATE
         $<TARGET_PROPERTY:VAMOR,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:VAMOR,COMPILE_DEFINITIONS>)
     target_link_libraries(${target} PRIVATE VAMOR)
+    if(ARG_HOSTING)
+        set_property(TARGET ${target} PROPERTY VAMOR_JUCE_HOSTING ON)
+        target_link_libraries(${target} PRIVATE vamor_host_harness)
+    endif()
 endfunction()
 
 # JUCE 7.0.5's VST3 client copies each bus's channel map (a std::vector) on

@@ -1,8 +1,8 @@
 #include "core/VamorProcessor.h"
 #include "core/ParameterIds.h"
+#include "core/LastInstanceRelease.h"
 #include "core/ParameterLayout.h"
 #include "kit/online/Jobs.h"
-#include "resources/PanelImages.h"
 
 #include <cmath>
 
@@ -34,7 +34,7 @@ juce::AudioProcessor::BusesProperties VamorProcessor::makeBuses()
 
 VamorProcessor::VamorProcessor()
     : juce::AudioProcessor (makeBuses()),
-      parameters (*this, &undoManager, "VAMOR", corvane::createParameterLayout())
+      parameters (*this, &undoManager, corvane::StateCodec::rootTag, corvane::createParameterLayout())
 {
     ++kest::online::liveInstances;
     platform = std::make_unique<corvane::Platform> (*this, parameters, undoManager);
@@ -65,9 +65,9 @@ VamorProcessor::VamorProcessor()
 
 VamorProcessor::~VamorProcessor()
 {
-    // The last instance gone: the decoded panel images go too.
+    // The last instance gone: what only instances use goes too.
     if (--liveProcessors == 0)
-        filmStripCache().clear();
+        corvane::runLastInstanceReleases();
     platform.reset();
     // The last instance of the process also ends the background jobs.
     kest::online::stopSharedWorkers();
@@ -240,9 +240,12 @@ void VamorProcessor::setToggle (const juce::String& parameterId, bool on)
     auto* p = parameters.getParameter (parameterId);
     if (p == nullptr || (p->getValue() >= 0.5f) == on)
         return;
+    // The editor's menus switch with this: one switch, one undo step.
+    platform->beginUndoStep();
     p->beginChangeGesture();
     p->setValueNotifyingHost (on ? 1.0f : 0.0f);
     p->endChangeGesture();
+    platform->beginUndoStep();
 }
 
 void VamorProcessor::setListenMode (const juce::String& parameterId, bool on)

@@ -3,6 +3,47 @@
 
 namespace kest
 {
+namespace
+{
+// Symbols the kit sets in running text (copy arrows, menu and list marks, stars).
+const juce::juce_wchar kitSymbols[] = { 0x2190, 0x2192, 0x21e5, 0x25b8, 0x25be, 0x2605, 0x2606, 0x2713 };
+
+// Any character missing from a face gets that face's "missing" box. A glyph
+// whose outline equals a noncharacter's is therefore one the face lacks.
+bool lacks (juce::Typeface& probe, juce::juce_wchar c)
+{
+    juce::Path glyph, missing;
+    probe.getOutlineForGlyph ((int) c, glyph);
+    probe.getOutlineForGlyph (0xffff, missing);
+    return glyph == missing;
+}
+
+// JUCE 7 draws an embedded face's missing box rather than asking the fallback
+// font, so the kit's symbols that the face lacks are copied in from the
+// fallback face before anything is drawn. A separate probe of the same bytes
+// does the checking, so the face itself never caches a missing box.
+void borrowMissingSymbols (juce::Typeface& face, const void* data, size_t size)
+{
+    auto* custom = dynamic_cast<juce::CustomTypeface*> (&face);
+    const auto probe = juce::Typeface::createSystemTypefaceFor (data, size);
+    const auto fallback = juce::Font ("DejaVu Sans", 10.0f, juce::Font::plain).getTypefacePtr();
+
+    if (custom == nullptr || probe == nullptr || fallback == nullptr || fallback->getName() != "DejaVu Sans")
+        return;
+
+    for (const auto c : kitSymbols)
+    {
+        if (! lacks (*probe, c) || lacks (*fallback, c))
+            continue;
+
+        // Both faces measure outlines in units of their own line height.
+        juce::Path outline;
+        fallback->getOutlineForGlyph ((int) c, outline);
+        custom->addGlyph (c, outline, fallback->getStringWidth (juce::String::charToString (c)));
+    }
+}
+} // namespace
+
 juce::Typeface::Ptr loadEmbeddedTypeface (const juce::String& fileName)
 {
     for (const auto* resourceName : fontResourceNames())
@@ -13,7 +54,12 @@ juce::Typeface::Ptr loadEmbeddedTypeface (const juce::String& fileName)
         {
             int size = 0;
             const auto* data = getFontResource (resourceName, size);
-            return juce::Typeface::createSystemTypefaceFor (data, (size_t) juce::jmax (0, size));
+            auto face = juce::Typeface::createSystemTypefaceFor (data, (size_t) juce::jmax (0, size));
+
+            if (face != nullptr)
+                borrowMissingSymbols (*face, data, (size_t) juce::jmax (0, size));
+
+            return face;
         }
     }
 

@@ -25,6 +25,9 @@ KestLookAndFeel::KestLookAndFeel()
     setColour (juce::TooltipWindow::backgroundColourId, palette::tooltipFill);
     setColour (juce::TooltipWindow::textColourId, palette::tooltipText);
     setColour (juce::TooltipWindow::outlineColourId, juce::Colours::transparentBlack);
+    // The scheme's highlighted text is dark, for the gold menu highlight; on a
+    // text editor's dark selection it would all but vanish.
+    setColour (juce::TextEditor::highlightedTextColourId, palette::slate50);
 }
 
 juce::Font KestLookAndFeel::getAlertWindowTitleFont() { return alertTitleFont(); }

@@ -1,6 +1,8 @@
 #include "resources/PanelImages.h"
 #include "resources/UiResources.h"
 
+#include "core/LastInstanceRelease.h"
+
 namespace
 {
 // Resource name of the first entry whose file name equals fileName, from index `from` on; -1 when none.
@@ -73,6 +75,9 @@ juce::Rectangle<float> knobBounds (const juce::var& parts, const juce::String& p
 std::map<juce::String, juce::Image>& filmStripCache()
 {
     static std::map<juce::String, juce::Image> cache;
+    // The decoded images go with the last plug-in instance of the process.
+    static const bool releasedWithLastInstance = (corvane::releaseWithLastInstance ([] { filmStripCache().clear(); }), true);
+    juce::ignoreUnused (releasedWithLastInstance);
     return cache;
 }
 

@@ -17,6 +17,7 @@ juce::Rectangle<float> knobBounds (const juce::var& parts, const juce::String& p
 // name + "_1x." / "_2x." + extension, decoded once and cached (a miss is cached as a null image).
 juce::Image filmStripImage (juce::String name, bool hiRes, juce::String extension);
 
+// Emptied when the last plug-in instance of the process goes.
 std::map<juce::String, juce::Image>& filmStripCache();
 
 // A fresh drawable from the embedded SVG of that file name, or null.

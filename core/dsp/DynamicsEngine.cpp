@@ -1,6 +1,7 @@
 #include "core/dsp/DynamicsEngine.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace vamor::dsp;
 
@@ -39,7 +40,7 @@ void DynamicsEngine::reset()
     ballistics.reset();
     vca.reset();
     output.reset (settings);
-    blockGainReductionMax.store (0.0f, std::memory_order_relaxed);
+    blockGainReductionMax = 0.0f;
     gainReductionOut = 0.0f;
 }
 
@@ -81,10 +82,7 @@ VAMOR_INLINE void DynamicsEngine::processCoreWith (const float* const* sidechain
     detector.process<V> (source, detected, level, c, numSamples);
     vca.smooth (controls, numSamples);
 
-    // Single writer: the audio thread raises the maximum, process() takes it.
-    const float blockMax = blockGainReductionMax.load (std::memory_order_relaxed);
-    blockGainReductionMax.store (ballistics.process (computer, level, reduction, c, numSamples, blockMax),
-                                 std::memory_order_relaxed);
+    blockGainReductionMax = ballistics.process (computer, level, reduction, c, numSamples, blockGainReductionMax);
 
     for (int i = 0; i < c; ++i)
     {
@@ -188,5 +186,5 @@ void DynamicsEngine::process (float* const* channels, int numChannels, int numSa
             processChunk (channels, offset, n, std::min (chunkSize, m - offset), sidechainInUse ? scPointers : nullptr);
     }
 
-    gainReductionOut = blockGainReductionMax.exchange (0.0f);
+    gainReductionOut = std::exchange (blockGainReductionMax, 0.0f);
 }

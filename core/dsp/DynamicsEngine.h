@@ -7,8 +7,6 @@
 #include "core/dsp/OutputStage.h"
 #include "core/dsp/VcaStage.h"
 
-#include <atomic>
-
 // The sound of the plug-in. Signal flow of one block, in place on the main bus:
 //
 //   input -> dry copy, kept for delta and the bypass crossfade
@@ -92,7 +90,8 @@ private:
 
     bool wideVectors = false; // AVX2 and fused multiply-add: the eight-lane build of the core runs
 
-    std::atomic<float> blockGainReductionMax { 0.0f };
+    // Audio thread only: the block's largest reduction so far; process() takes it.
+    float blockGainReductionMax = 0.0f;
     double sampleRate = 48000.0;
     EngineParams params;
     EngineSettings settings;

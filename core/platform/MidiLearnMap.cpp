@@ -1,7 +1,6 @@
 #include "core/platform/MidiLearnMap.h"
 
 #include "core/ApproximatelyEqual.h"
-#include "core/VamorProcessor.h"
 
 namespace
 {
@@ -11,7 +10,7 @@ const juce::Identifier ccProperty ("cc");
 const juce::Identifier paramProperty ("param");
 } // namespace
 
-MidiLearnMap::MidiLearnMap (VamorProcessor& p) : processor (p)
+MidiLearnMap::MidiLearnMap (juce::AudioProcessor& p) : processor (p)
 {
     for (int cc = 0; cc < numControllers; ++cc)
     {

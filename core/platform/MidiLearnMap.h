@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-class VamorProcessor;
-
 // Binds MIDI controllers 0..119 to the plug-in's parameters. The audio thread
 // captures controller messages into lock-free slots; the message thread applies
 // them as user gestures. Listeners hear about new or removed bindings.
@@ -17,7 +15,7 @@ public:
     static constexpr int numControllers = 128;
     static constexpr int firstModeMessage = 120; // 120..127 are channel mode messages, never bound
 
-    explicit MidiLearnMap (VamorProcessor& processor);
+    explicit MidiLearnMap (juce::AudioProcessor& processor);
 
     int parameterIndexForId (const juce::String& id) const;
     juce::String parameterIdAt (int index) const;
@@ -47,7 +45,7 @@ public:
 private:
     void unbindParameter (int parameterIndex) noexcept;
 
-    VamorProcessor& processor;
+    juce::AudioProcessor& processor;
     std::atomic<int32_t> slots[numControllers];
     std::atomic<float> pendingValues[numControllers];
     std::atomic<bool> pendingFlags[numControllers];

@@ -1,222 +1,157 @@
 #pragma once
 
-#include "core/dsp/SwitchFader.h"
+#include "core/platform/ActionQueue.h"
 #include "core/platform/MidiLearnMap.h"
-#include "core/platform/PresetBank.h"
-#include "core/presets/PresetRecord.h"
+#include "core/platform/PresetSession.h"
+#include "core/platform/StateCodec.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <optional>
 
-class VamorProcessor;
-
 namespace corvane
 {
-// Every change of the plug-in's state passes through here. A change that must
-// not click is scheduled as an action with a fade: while audio runs it waits
-// until the switch fader has muted the output, then runs on the message thread,
-// and the fader opens again after a hold. Without running audio it runs at once.
+// Every change of the plug-in's state passes through here: the one object the
+// processor, the editor and the hosts' calls reach. It is built from three parts with
+// one job each:
+// - ActionQueue: runs changes in order and click-free (schedule, fades, the timer);
+// - PresetSession: the preset identity, loading, A/B slots, undo, host programs, saving;
+// - StateCodec: the host's state block (saveState, restoreState and its form);
+// and it holds the MIDI learn map, the switch fader (in the queue) and the editor scale.
 //
-// Also groups knob gestures and MIDI-driven changes into undo steps, keeps the
-// editor scale and defers host program changes made off the message thread.
-// Presets, A/B slots and undo: PlatformPresets.cpp; saving presets:
-// PlatformPresetSaving.cpp; the plug-in state: PlatformState.cpp.
-class Platform : public juce::AudioProcessorListener,
-                 public juce::Timer,
-                 public juce::AsyncUpdater
+// Undo steps: the plug-in's own controls call beginUndoStep() before beginChangeGesture()
+// and again after endChangeGesture(), so one gesture (its first and last values) is one
+// step; MIDI-driven changes join the current step. Gestures themselves only count.
+//
+// Threads: everything runs on the message thread unless said otherwise. Never call into
+// the Platform from inside a parameter or gesture listener callback: the framework
+// holds the parameter's listener lock there, and the Platform's locks come first.
+class Platform
 {
 public:
-    // The current preset as the user sees it.
-    struct Identity
-    {
-        juce::String presetName { "Init" };
-        PresetBank bank = PresetBank::factory;
-        int32_t activeSlot = 0; // 0 = A, 1 = B
+    using Identity = PresetSession::Identity;
+    using Target = PresetSession::Target;
+    using Slot = PresetSession::Slot;
+    using IdentityAction = PresetSession::IdentityAction;
 
-        bool operator== (const Identity& o) const
-        {
-            return presetName == o.presetName && bank == o.bank && activeSlot == o.activeSlot;
-        }
-        bool operator!= (const Identity& o) const { return ! operator== (o); }
-    };
-
-    // What a load applies: parameter ID to plain value.
-    struct Target
-    {
-        juce::NamedValueSet values;
-        juce::String name;
-        PresetBank bank = PresetBank::factory;
-    };
-
-    // One A/B slot; its values leave out the session parameters.
-    struct Slot
-    {
-        bool valid = false;
-        juce::NamedValueSet values;
-        juce::String presetName;
-        PresetBank bank = PresetBank::factory;
-    };
-
-    // The identity change inside a preset or A/B undo step.
-    class IdentityAction : public juce::UndoableAction
-    {
-    public:
-        IdentityAction (Platform& platform, Identity before, Identity after);
-        bool perform() override;
-        bool undo() override;
-        int getSizeInUnits() override { return 1; }
-
-    private:
-        Platform& platform;
-        const Identity before, after;
-    };
-
-    Platform (VamorProcessor& processor, juce::AudioProcessorValueTreeState& parameters,
+    Platform (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters,
               juce::UndoManager& undoManager);
-    ~Platform() override;
+    ~Platform();
 
     // Loading. Each change of values is one undo step, faded while audio runs
     // when at least one value changes.
-    bool loadFactoryPreset (int index, bool remember);
-    bool loadFactoryPresetByName (const juce::String& name);
-    bool loadInitPreset();
-    bool loadPresetFile (const juce::File& file);
-    bool loadUserPreset (const juce::String& name);
-    void step (int delta);
-    std::optional<Target> browseOrder (int delta);
-    void applyPreset (const Target& target);
-    void applyTarget (const juce::NamedValueSet& values, const Identity& newIdentity, const juce::String& stepName);
+    bool loadFactoryPreset (int index, bool remember) { return session.loadFactoryPreset (index, remember); }
+    bool loadFactoryPresetByName (const juce::String& name) { return session.loadFactoryPresetByName (name); }
+    bool loadInitPreset() { return session.loadInitPreset(); }
+    bool loadPresetFile (const juce::File& file) { return session.loadPresetFile (file); }
+    bool loadUserPreset (const juce::String& name) { return session.loadUserPreset (name); }
+    void step (int delta) { session.step (delta); }
+    std::optional<Target> browseOrder (int delta) { return session.browseOrder (delta); }
+    void applyPreset (const Target& target) { session.applyPreset (target); }
+    void applyTarget (const juce::NamedValueSet& values, const Identity& newIdentity, const juce::String& stepName)
+    {
+        session.applyTarget (values, newIdentity, stepName);
+    }
 
     // A/B slots.
-    void selectSlot (int index);
-    void copySlotToOther();
-    Slot captureSlot();
-    int activeSlot() const;
-    juce::String copyDirectionText() const;
+    void selectSlot (int index) { session.selectSlot (index); }
+    void copySlotToOther() { session.copySlotToOther(); }
+    Slot captureSlot() { return session.captureSlot(); }
+    int activeSlot() const { return session.activeSlot(); }
+    juce::String copyDirectionText() const { return session.copyDirectionText(); }
 
     // Undo and redo; preset and A/B steps are faded.
-    void undo();
-    void redo();
-    bool canUndo() const { return undoManager.canUndo(); }
-    bool canRedo() const { return undoManager.canRedo(); }
-    static bool isPresetTransaction (const juce::String& name);
+    void undo() { session.undo(); }
+    void redo() { session.redo(); }
+    bool canUndo() const { return session.canUndo(); }
+    bool canRedo() const { return session.canRedo(); }
+    static bool isPresetTransaction (const juce::String& name) { return PresetSession::isPresetTransaction (name); }
+
+    // Closes the current undo step. The plug-in's controls call it around each gesture
+    // (see above). Message thread; elsewhere it does nothing.
+    void beginUndoStep() { session.beginUndoStep(); }
+    int getGestureCount() const noexcept { return session.getGestureCount(); }
+    // Writes the parameters' current values into the parameter tree.
+    void syncStateTree() { session.syncStateTree(); }
 
     // Identity.
-    void setCurrent (const Identity& identity);
-    Identity currentIdentity() const;
-    juce::String currentName() const;
-    PresetBank currentBank() const;
+    void setCurrent (const Identity& identity) { session.setCurrent (identity); }
+    Identity currentIdentity() const { return session.currentIdentity(); }
+    juce::String currentName() const { return session.currentName(); }
+    PresetBank currentBank() const { return session.currentBank(); }
 
     // Saving and managing user presets; none changes a value or is an undo step.
-    PresetRecord makePresetRecord();
-    int saveUserPreset (const juce::String& name, const PresetMeta& meta, bool overwrite);
-    int saveCurrentPreset();
-    bool savePresetFileAs (const juce::File& file);
-    bool updateUserPresetMeta (const juce::String& name, const PresetMeta& meta);
-    bool renameUserPreset (const juce::String& oldName, const juce::String& newName);
-    bool deleteUserPreset (const juce::String& name);
+    PresetRecord makePresetRecord() { return session.makePresetRecord(); }
+    int saveUserPreset (const juce::String& name, const PresetMeta& meta, bool overwrite)
+    {
+        return session.saveUserPreset (name, meta, overwrite);
+    }
+    int saveCurrentPreset() { return session.saveCurrentPreset(); }
+    bool savePresetFileAs (const juce::File& file) { return session.savePresetFileAs (file); }
+    bool updateUserPresetMeta (const juce::String& name, const PresetMeta& meta)
+    {
+        return session.updateUserPresetMeta (name, meta);
+    }
+    bool renameUserPreset (const juce::String& oldName, const juce::String& newName)
+    {
+        return session.renameUserPreset (oldName, newName);
+    }
+    bool deleteUserPreset (const juce::String& name) { return session.deleteUserPreset (name); }
 
     // The plug-in state; any thread.
-    void saveState (juce::MemoryBlock& destination);
-    void restoreState (const void* data, int size);
+    void saveState (juce::MemoryBlock& destination) { codec.saveState (destination); }
+    void restoreState (const void* data, int size) { codec.restoreState (data, size); }
 
     // Runs the action now, or queues it behind a fade or behind queued actions.
-    void schedule (std::function<void()> action, bool fade);
+    void schedule (std::function<void()> action, bool fade) { actions.schedule (std::move (action), fade); }
     // Runs every queued action now and completes a pending switch.
-    void runQueued();
-    bool isSwitchPending() const noexcept { return fadePending; }
-
+    void runQueued() { actions.runQueued(); }
+    bool isSwitchPending() const noexcept { return actions.isSwitchPending(); }
     // Any thread: a block arrived recently, in real time, and not bypassed.
-    bool isAudioRunning() const;
-
-    // How long a faded change waits for silence before it runs anyway.
-    static double switchTimeoutMs (double blockMs) noexcept;
+    bool isAudioRunning() const { return actions.isAudioRunning(); }
+    static double switchTimeoutMs (double blockMs) noexcept { return ActionQueue::switchTimeoutMs (blockMs); }
 
     // Audio thread, at the start of processBlock / processBlockBypassed.
     void onAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
     // Audio thread, on the main output after the block was processed.
-    void applyFade (juce::AudioBuffer<float>& buffer, int extraHoldSamples, double holdMs) noexcept;
+    void applyFade (juce::AudioBuffer<float>& buffer, int extraHoldSamples, double holdMs) noexcept
+    {
+        actions.applyFade (buffer, extraHoldSamples, holdMs);
+    }
 
-    // Closes the current undo step (message thread only; elsewhere nothing).
-    void beginUndoStep();
-    int getGestureCount() const noexcept { return gestureCount.load(); }
-
-    // Writes the parameters' current values into the parameter tree.
-    void syncStateTree();
+    // One tick of the Platform's timer (MIDI-driven changes, the undo step size,
+    // a waiting switch); the timer calls it every 33 ms, or 2 ms while a switch waits.
+    void timerCallback() { actions.timerCallback(); }
 
     // Stores the editor scale: 0 (unset) or 0.75 .. 2.
     void setUiScale (float scale);
+    // The stored editor scale: 0 (unset) or 0.75 .. 2. Any thread.
+    float uiScale() const noexcept { return storedUiScale.load(); }
 
     // Host programs: "Init" and the factory presets; a program change may come from any thread.
-    int numPrograms() const;
-    juce::String programName (int index) const;
-    int currentProgram() const noexcept { return hostProgram.load(); }
-    void setProgram (int index);
-
-    void timerCallback() override;
-    void handleAsyncUpdate() override;
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
+    int numPrograms() const { return session.numPrograms(); }
+    juce::String programName (int index) const { return session.programName (index); }
+    int currentProgram() const noexcept { return session.currentProgram(); }
+    void setProgram (int index) { session.setProgram (index); }
 
     // Tells listeners (the editor) that the identity, the preset set or the restored state changed.
     juce::ChangeBroadcaster& changes() noexcept { return changeBroadcaster; }
     MidiLearnMap& midiLearn() noexcept { return learnMap; }
     const MidiLearnMap& midiLearn() const noexcept { return learnMap; }
-    SwitchFader& fader() noexcept { return switchFader; }
-    // The stored editor scale: 0 (unset) or 0.75 .. 2. Any thread.
-    float uiScale() const noexcept { return storedUiScale.load(); }
+    SwitchFader& fader() noexcept { return actions.fader(); }
 
 private:
+    void tick();
+
     juce::ChangeBroadcaster changeBroadcaster;
-
-    // Marks a pending switch applied and returns the timer to its idle rate.
-    void closePendingSwitch();
-    void takePendingProgram();
-    void load (const Target& target);
-    void runUndoOrRedo (bool isUndo);
-    void updateHostProgramDisplay();
-
-    VamorProcessor& processor;
-    juce::AudioProcessorValueTreeState& parameters;
-    juce::UndoManager& undoManager;
-    const juce::Identifier stateType;
-
     MidiLearnMap learnMap;
-    SwitchFader switchFader;
-
-    // Guards the identity, the slots, the restored state and the queue; never held
-    // while an action runs or a file is read or written.
-    juce::CriticalSection lock;
-    Identity identity;
-    Slot slots[2];
-    juce::ValueTree restoredState;
-    std::deque<std::function<void()>> queue;
-
-    std::atomic<int32_t> hostProgram { 0 };
-    std::atomic<int32_t> pendingProgram { -1 };
-
     std::atomic<float> storedUiScale { 0.0f };
 
-    bool applying = false;
-    std::atomic<int32_t> gestureCount { 0 };
-    bool fadePending = false;
-    int32_t requestNumber = 0;
-    double fadeStartMs = 0.0;
-
-    // Written by the audio thread, read by the message thread for timing only.
-    std::atomic<double> lastBlockMs { -1.0e12 };
-    std::atomic<double> blockMs { 0.0 };
-    std::atomic<bool> lastBlockBypassed { false };
-    bool faderBypassed = false;
-
-    std::atomic<float>* bypassValue = nullptr;
+    ActionQueue actions;
+    PresetSession session;
+    StateCodec codec;
 
     JUCE_DECLARE_NON_COPYABLE (Platform)
 };

@@ -1,4 +1,5 @@
 #include "core/xml/UntrustedXml.h"
+#include "core/xml/StrictUtf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,6 +101,44 @@ bool attributesWithin (const juce::XmlElement& element, int maxAttributes)
 
     return true;
 }
+// The framework's own conversion turns every 16-bit unit into a character of its own,
+// so a surrogate pair would become two encoded surrogates. Pairs are joined here; a
+// lone surrogate makes the text unreadable. An odd last byte is ignored.
+std::optional<juce::String> utf16Text (const juce::uint8* bytes, int size)
+{
+    const bool bigEndian = juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes);
+    const auto unitAt = [&] (int i) -> uint32_t
+    {
+        const auto* p = bytes + 2 + 2 * i;
+        return bigEndian ? (uint32_t) ((p[0] << 8) | p[1]) : (uint32_t) ((p[1] << 8) | p[0]);
+    };
+
+    const int units = size / 2 - 1;
+    std::vector<juce::juce_wchar> chars;
+    chars.reserve ((size_t) units + 1);
+
+    for (int i = 0; i < units; ++i)
+    {
+        uint32_t c = unitAt (i);
+        if (c == 0)
+            break;
+
+        if (c >= 0xdc00 && c <= 0xdfff)
+            return {};
+        if (c >= 0xd800 && c <= 0xdbff)
+        {
+            const uint32_t low = i + 1 < units ? unitAt (i + 1) : 0;
+            if (low < 0xdc00 || low > 0xdfff)
+                return {};
+            c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+            ++i;
+        }
+        chars.push_back ((juce::juce_wchar) c);
+    }
+
+    chars.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (chars.data()));
+}
 } // namespace
 
 std::optional<juce::String> untrustedText (const void* data, int size)
@@ -110,12 +149,12 @@ std::optional<juce::String> untrustedText (const void* data, int size)
 
     const auto* u8 = reinterpret_cast<const juce::uint8*> (bytes);
     if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (u8) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (u8)))
-        return juce::String::createStringFromData (bytes, size);
+        return utf16Text (u8, size);
 
-    const auto length = (int) (std::find (bytes, bytes + size, '\0') - bytes);
-    if (! juce::CharPointer_UTF8::isValidString (bytes, length))
+    const auto length = (size_t) (std::find (bytes, bytes + size, '\0') - bytes);
+    if (! isStrictUtf8 (bytes, length))
         return {};
-    return juce::String::createStringFromData (bytes, length);
+    return juce::String::createStringFromData (bytes, (int) length);
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, const XmlLimits& limits)

@@ -18,9 +18,11 @@ struct XmlLimits
     int maxAttributes = 1024;
 };
 
-// The text of bytes from outside, up to the first zero byte: UTF-16 with a byte order
-// mark, else UTF-8. Nothing for UTF-8 that is not valid: walking through such a string
-// can step over its end.
+// The text of bytes from outside, up to the first zero character: UTF-16 with a byte
+// order mark, else UTF-8. Nothing for text that is not strictly well-formed (a lone
+// surrogate in UTF-16, anything isStrictUtf8 refuses in UTF-8):
+// walking through a broken sequence can step over the string's end, and a form the
+// framework decodes loosely would not be written back as it was read.
 std::optional<juce::String> untrustedText (const void* data, int size);
 
 // The document element, or nothing for malformed text, a document type (no entity

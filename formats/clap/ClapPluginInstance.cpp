@@ -3,6 +3,8 @@
 #include "formats/clap/ClapParameterIds.h"
 #include "formats/clap/ClapStateIo.h"
 
+#include "core/platform/StateCodec.h"
+
 #include <cstring>
 
 namespace vamor::clap
@@ -10,9 +12,6 @@ namespace vamor::clap
 namespace
 {
 const char* const features[] = { "audio-effect", "compressor", "stereo", nullptr };
-
-// The processor's parameter tree type, the root tag of every state block.
-const char* const stateRootTag = "VAMOR";
 
 // A state larger than this is not ours; refusing it bounds the memory a bad stream can take.
 constexpr size_t maxStateBytes = 64u << 20;
@@ -587,7 +586,7 @@ bool ClapPluginInstance::loadState (const clap_istream_t& stream)
 
     // Everything is read and checked first: a broken or partial block changes nothing.
     juce::MemoryBlock block;
-    if (! readWholeStream (stream, block, maxStateBytes) || ! isCompleteStateBlock (block.getData(), block.getSize(), stateRootTag))
+    if (! readWholeStream (stream, block, maxStateBytes) || ! corvane::StateCodec::isCompleteBlock (block.getData(), block.getSize()))
         return false;
 
     // The values a state sets are the host's own; they go back as a rescan, not as edits.

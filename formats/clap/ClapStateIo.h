@@ -11,8 +11,4 @@ bool writeWholeStream (const clap_ostream_t& stream, const void* data, size_t si
 
 // Reads until the end of the stream; false on a read error or beyond maxBytes.
 bool readWholeStream (const clap_istream_t& stream, juce::MemoryBlock& destination, size_t maxBytes);
-
-// True for a complete state block: the "VC2!" magic, a length that fits the
-// block, and XML text whose root element is the parameter tree's type.
-bool isCompleteStateBlock (const void* data, size_t size, const juce::String& rootTag);
 } // namespace vamor::clap

@@ -1,5 +1,8 @@
 #pragma once
 
+// The message loop of a program with JUCE set up once (JuceTestEnvironment.h).
+#include "tests/support/JuceTestEnvironment.h"
+
 #include <functional>
 
 namespace vamor::test
@@ -8,4 +11,13 @@ namespace vamor::test
 // holds or `deadlineMs` has passed. Returns whether the condition held; the
 // condition is checked before the first message and between messages.
 bool pumpMessages (int deadlineMs, const std::function<bool()>& condition);
+
+// Runs the message loop until every message posted before the call has been
+// delivered (a marker posted now has come back), for at most `deadlineMs`.
+// For checks that something asynchronous did not happen, or happened once.
+bool dispatchPendingMessages (int deadlineMs = 5000);
+
+// Polls `condition` about every millisecond without running the message loop,
+// until it holds or `deadlineMs` has passed: for what another thread does.
+bool waitUntil (int deadlineMs, const std::function<bool()>& condition);
 } // namespace vamor::test

@@ -52,6 +52,46 @@ bool setParameterFromText (juce::AudioProcessor& p, const juce::String& id, cons
     return true;
 }
 
+int findProgram (juce::AudioProcessor& p, const juce::String& name)
+{
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+    {
+        const auto program = p.getProgramName (i);
+        if (name.isNotEmpty() && (program == name || program.endsWith (" - " + name)))
+            return i;
+    }
+    return -1;
+}
+
+bool selectProgram (juce::AudioPluginInstance& plugin, int index, int deadlineMs)
+{
+    if (index < 0 || index >= plugin.getNumPrograms())
+        return false;
+    if (plugin.getCurrentProgram() == index)
+        return true;
+
+    // The loaded program shows in the plug-in's state (its name at least).
+    juce::MemoryBlock before;
+    plugin.getStateInformation (before);
+    plugin.setCurrentProgram (index);
+    return waitForStateChange (plugin, before, deadlineMs);
+}
+
+bool waitForStateChange (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& before, int deadlineMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + deadlineMs;
+    juce::MemoryBlock now;
+    for (;;)
+    {
+        plugin.getStateInformation (now);
+        if (now != before)
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+}
+
 void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, int blockSize,
                       const juce::AudioBuffer<float>* sidechain)
 {

@@ -23,6 +23,20 @@ juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& p, const juc
 // parses it), inside one change gesture. Returns false when the ID is unknown.
 bool setParameterFromText (juce::AudioProcessor& p, const juce::String& id, const juce::String& text);
 
+// The index of the host program with this name, or -1. The plug-in lists its
+// presets as "Category - Name"; either form finds one.
+int findProgram (juce::AudioProcessor& p, const juce::String& name);
+
+// Selects host program `index` and runs the message loop until the plug-in has
+// taken it (it loads a program on its message thread), for at most
+// `deadlineMs`. True when it has, or when the program was already the current one.
+bool selectProgram (juce::AudioPluginInstance& plugin, int index, int deadlineMs = 5000);
+
+// Runs the message loop until the plug-in's state is no longer `before`, for
+// at most `deadlineMs`: a host's changes reach a plug-in's controller on the
+// message thread. True when it changed.
+bool waitForStateChange (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& before, int deadlineMs = 5000);
+
 // Processes `audio` in place through `plugin` in blocks of `blockSize`.
 // `sidechain` (may be null) feeds the plug-in's second input bus when the
 // host has enabled it.

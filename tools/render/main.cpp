@@ -1,7 +1,7 @@
 // vamor-render: processes a WAV file through the built VAMOR.vst3 like a host.
 //
 //   vamor-render --plugin build/VAMOR_artefacts/Release/VST3/VAMOR.vst3
-//                --in in.wav --out out.wav [--set mode=EXPAND --set amount=5] [--block 512]
+//                --in in.wav --out out.wav [--program "Drum Bus Slam"] [--set mode=EXPAND --set amount=5] [--block 512]
 //   vamor-render --demo demo.wav [--seconds S] [--rate R]   writes the demo test signal
 #include "tools/render/PluginLoader.h"
 
@@ -55,7 +55,8 @@ int usage (const juce::String& problem = {})
 {
     if (problem.isNotEmpty())
         std::cerr << "vamor-render: " << problem << "\n";
-    std::cerr << "usage: vamor-render --plugin VAMOR.vst3 --in in.wav --out out.wav [--set id=value ...] [--block N]\n"
+    std::cerr << "usage: vamor-render --plugin VAMOR.vst3 --in in.wav --out out.wav [--program NAME] [--set id=value ...]\n"
+                 "                    [--block N]\n"
                  "       vamor-render --demo out.wav [--seconds S] [--rate R]\n";
     return 2;
 }
@@ -81,7 +82,7 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
 
-    juce::String pluginPath, inPath, outPath, demoPath;
+    juce::String pluginPath, inPath, outPath, demoPath, programName;
     std::vector<std::pair<juce::String, juce::String>> overrides;
     int blockSize = 512;
     double demoSeconds = 4.0, demoRate = 48000.0;
@@ -97,6 +98,7 @@ int main (int argc, char** argv)
         else if (arg == "--in") inPath = value;
         else if (arg == "--out") outPath = value;
         else if (arg == "--demo") demoPath = value;
+        else if (arg == "--program") programName = value;
         else if (arg == "--seconds") demoSeconds = value.getDoubleValue();
         else if (arg == "--rate") demoRate = value.getDoubleValue();
         else if (arg == "--block") blockSize = value.getIntValue();
@@ -191,6 +193,26 @@ int main (int argc, char** argv)
     const auto description = plugin->getPluginDescription();
     std::cout << "plug-in: " << plugin->getName() << " " << description.version << " ("
               << description.manufacturerName << ")\n";
+
+    // A program first: --set then changes what it loaded.
+    if (programName.isNotEmpty())
+    {
+        const int program = vamor::tools::findProgram (*plugin, programName);
+        if (program < 0)
+        {
+            juce::StringArray names;
+            for (int i = 0; i < plugin->getNumPrograms(); ++i)
+                names.add (plugin->getProgramName (i));
+            std::cerr << "no program \"" << programName << "\"; the plug-in has: " << names.joinIntoString (", ") << "\n";
+            return 1;
+        }
+        if (! vamor::tools::selectProgram (*plugin, program))
+        {
+            std::cerr << "the plug-in did not load program " << plugin->getProgramName (program) << "\n";
+            return 1;
+        }
+        std::cout << "  program " << plugin->getProgramName (program) << "\n";
+    }
 
     for (const auto& [id, text] : overrides)
     {

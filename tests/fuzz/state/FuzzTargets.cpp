@@ -2,6 +2,8 @@
 // (fuzz_preset). Whatever the input, nothing may crash, hang or leave a value that
 // is not finite, and a state that was taken must save and restore to the same bytes.
 
+#include "tests/fuzz/state/FuzzTargets.h"
+
 #include "core/VamorProcessor.h"
 #include "core/presets/PresetFile.h"
 #include "core/xml/UntrustedXml.h"
@@ -30,7 +32,10 @@ void check (bool condition)
     if (! condition)
         std::abort();
 }
+} // namespace
 
+namespace vamorfuzz
+{
 void fuzzState (const uint8_t* data, size_t size)
 {
     auto& processor = fixture().processor;
@@ -57,15 +62,4 @@ void fuzzPreset (const uint8_t* data, size_t size)
         for (const auto& v : record->values)
             check (std::isfinite ((double) v.value));
 }
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
-
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
-{
-    if (VAMOR_FUZZ_PRESET)
-        fuzzPreset (data, size);
-    else
-        fuzzState (data, size);
-    return 0;
-}
+} // namespace vamorfuzz

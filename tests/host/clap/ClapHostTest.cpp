@@ -598,19 +598,20 @@ TEST (ClapMainThread, HostTimersAndDescriptorsRunThePluginsTimers)
     // JUCE's timer thread posts to the message queue; each message has to be
     // dispatched on this thread before the next one is posted. So the queue's
     // descriptor turns readable again and again only while the host keeps
-    // calling the plug-in. The processor's 33 ms latency timer alone gives ~18
-    // episodes in 600 ms; without dispatching there would be one.
+    // calling the plug-in: the processor's 33 ms latency timer alone gives an
+    // episode every few tens of milliseconds; without dispatching there would
+    // be one. Counts until six episodes or the deadline.
     auto countEpisodes = [&] (bool timersOnly)
     {
         int episodes = 0;
         bool wasReady = false;
-        const double end = juce::Time::getMillisecondCounterHiRes() + 600;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
+        const double end = juce::Time::getMillisecondCounterHiRes() + 5000;
+        while (episodes < 6 && juce::Time::getMillisecondCounterHiRes() < end)
         {
             std::vector<pollfd> p;
             for (auto& [fd, flags] : h.fds)
                 p.push_back ({ fd, (short) POLLIN, 0 });
-            const bool ready = poll (p.data(), (nfds_t) p.size(), 0) > 0;
+            const bool ready = poll (p.data(), (nfds_t) p.size(), 1) > 0;
             episodes += ready && ! wasReady ? 1 : 0;
             wasReady = ready;
 
@@ -624,7 +625,6 @@ TEST (ClapMainThread, HostTimersAndDescriptorsRunThePluginsTimers)
             {
                 h.pump();
             }
-            std::this_thread::sleep_for (std::chrono::milliseconds (3));
         }
         return episodes;
     };
@@ -669,7 +669,7 @@ TEST (ClapLifecycle, ActivateDeactivateAndRecreate)
             auto audio = vamor::tools::makeDemoSignal (rate, 0.1);
             EXPECT_TRUE (h.process (audio, blockSize));
             h.plugin()->reset (h.plugin());
-            h.pumpFor (20);
+            h.pump();
             h.plugin()->deactivate (h.plugin());
         }
 
@@ -774,7 +774,7 @@ TEST (ClapLifecycle, TwoInstancesAtOnceStayIndependent)
     // The second keeps working after the first is gone.
     auto more = vamor::tools::makeDemoSignal (sampleRate, 0.1);
     EXPECT_TRUE (b.process (more, blockSize));
-    b.pumpFor (50);
+    b.pump();
     b.plugin()->deactivate (b.plugin());
 }
 
@@ -853,21 +853,21 @@ TEST (ClapGui, EmbedsTheEditorInTheHostsX11Window)
     window.x11 = parent.getWindow();
     ASSERT_TRUE (gui->set_parent (h.plugin(), &window));
     ASSERT_TRUE (gui->show (h.plugin()));
-    h.pumpFor (150);
+    h.pumpUntil (5000, [&] { return parent.countChildren() == 1 && h.fds.size() >= 2; });
     EXPECT_EQ (parent.countChildren(), 1);
     EXPECT_GE (h.fds.size(), 2u) << "the X connection should be watched too";
 
     EXPECT_TRUE (gui->hide (h.plugin()));
-    h.pumpFor (30);
+    h.pump();
     gui->destroy (h.plugin());
-    h.pumpFor (50);
+    h.pumpUntil (5000, [&] { return parent.countChildren() == 0; });
     EXPECT_EQ (parent.countChildren(), 0);
 
     // Again, then destroyed with the plug-in still showing it.
     ASSERT_TRUE (gui->create (h.plugin(), CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE (gui->set_parent (h.plugin(), &window));
     ASSERT_TRUE (gui->show (h.plugin()));
-    h.pumpFor (50);
+    h.pumpUntil (5000, [&] { return parent.countChildren() == 1; });
     h.destroyPlugin();
     EXPECT_TRUE (h.fds.empty());
     EXPECT_TRUE (h.timers.empty());

@@ -2,14 +2,18 @@
 // sees them. The wrapper is built into this test so the test can reach the
 // processor through the editor it shows.
 #include "core/VamorProcessor.h"
+#include "editor/VamorPanel.h"
+#include "editor/VamorPanelControl.h"
 #include "formats/clap/ClapParameterIds.h"
 #include "formats/clap/ClapPluginInstance.h"
 #include "tests/host/clap/ClapTestHost.h"
 #include "tests/host/clap/X11TestWindow.h"
+#include "tests/support/gui/GuiHarness.h"
 
 #include <gtest/gtest.h>
 
 using namespace vamor::test;
+namespace gui = vamor::test::gui;
 using vamor::clap::parameterIdFor;
 
 namespace
@@ -43,13 +47,16 @@ struct Fixture
         throw std::runtime_error ("no parameter");
     }
 
-    // A knob turn as the editor makes it.
+    // A knob turn as the editor makes it: one undo step around one gesture.
     void turn (const char* id, float plain)
     {
+        auto& platform = *dynamic_cast<VamorProcessor&> (*processor).platform;
         auto& p = parameter (id);
+        platform.beginUndoStep();
         p.beginChangeGesture();
         p.setValueNotifyingHost (p.convertTo0to1 (plain));
         p.endChangeGesture();
+        platform.beginUndoStep();
     }
 
     std::vector<RecordedEvent> flush()
@@ -218,14 +225,51 @@ TEST_F (ClapOutputEvents, LearnedControllersArriveAsGestures)
     EXPECT_EQ (vamor->platform->midiLearn().ccForParameter ("amount"), 20);
 
     std::vector<RecordedEvent> events;
-    const double end = juce::Time::getMillisecondCounterHiRes() + 2000;
-    while (events.size() < 3 && juce::Time::getMillisecondCounterHiRes() < end)
+    f.host.pumpUntil (5000, [&]
     {
-        f.host.pumpFor (10);
         if (f.host.flushRequests > 0)
             for (auto& e : f.flush())
                 events.push_back (e);
-    }
+        return events.size() >= 3;
+    });
     ASSERT_EQ (events.size(), 3u);
     expectGesture (events, 0, "amount", 10.0);
+}
+
+TEST_F (ClapOutputEvents, AKnobDragOnThePanelIsOneGestureWithItsValues)
+{
+    Fixture& f = *fixture;
+    auto* vamor = dynamic_cast<VamorProcessor*> (f.processor);
+    ASSERT_NE (vamor, nullptr);
+
+    // The panel inside the plug-in's window, as the product editor shows it.
+    corvane::ui::VamorPanel panel (*vamor, nullptr);
+    f.editor->setSize (960, 300);
+    f.editor->addAndMakeVisible (panel);
+    panel.setTopLeftPosition (0, 0);
+    f.parameter ("amount").setValueNotifyingHost (0.25f);
+    f.flush();
+
+    auto& knob = *panel.findControl ("amount");
+    ASSERT_TRUE (f.gui->show (f.plugin));
+    ASSERT_TRUE (vamor::test::pumpMessages (5000, [&] { return knob.isShowing(); }));
+    const auto from = knob.getLocalBounds().toFloat().getCentre();
+    gui::drag (knob, from, from.translated (0.0f, -100.0f), 10);
+
+    const auto events = f.flush();
+    ASSERT_GE (events.size(), 4u);
+    EXPECT_EQ (events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ (events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        EXPECT_EQ (events[i].paramId, parameterIdFor ("amount")) << i;
+        if (i > 0 && i + 1 < events.size())
+        {
+            EXPECT_EQ (events[i].type, CLAP_EVENT_PARAM_VALUE) << i;
+        }
+    }
+    EXPECT_NEAR (events[events.size() - 2].value, 7.5, 1e-4); // 0.75 of 0..10
+    EXPECT_EQ (vamor->platform->getGestureCount(), 0);
+
+    f.editor->removeChildComponent (&panel);
 }

@@ -275,13 +275,20 @@ void TestHost::pump()
         instance->on_main_thread (instance);
 }
 
-void TestHost::pumpFor (int milliseconds)
+bool TestHost::pumpUntil (int deadlineMs, const std::function<bool()>& condition)
 {
-    const double end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    const double end = juce::Time::getMillisecondCounterHiRes() + deadlineMs;
+    for (;;)
     {
         pump();
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+        std::vector<pollfd> watched;
+        for (const auto& [fd, flags] : fds)
+            watched.push_back ({ fd, (short) POLLIN, 0 });
+        poll (watched.data(), (nfds_t) watched.size(), 1);
     }
 }
 

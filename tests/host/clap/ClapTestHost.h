@@ -8,6 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,8 +98,9 @@ public:
 
     // One turn of the host's main loop: ready descriptors, due timers, callbacks.
     void pump();
-    // Pumps every few milliseconds for the given time.
-    void pumpFor (int milliseconds);
+    // Pumps until `condition` holds or `deadlineMs` has passed, waiting for a
+    // descriptor (at most a millisecond) between turns. Returns the condition.
+    bool pumpUntil (int deadlineMs, const std::function<bool()>& condition);
 
     // Processes `audio` in place in blocks, with an optional sidechain.
     // `eventsForBlock` (may be null) fills the input events of each block.

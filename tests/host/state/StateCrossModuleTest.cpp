@@ -3,12 +3,14 @@
 
 #include "Vst3StateBlock.h"
 #include "tests/host/clap/ClapTestHost.h"
-#include "tests/unit/platform/TestSupport.h"
+#include "tests/support/PlatformTestSupport.h"
 
 #include "formats/clap/ClapParameterIds.h"
 #include "tools/render/PluginLoader.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace vamor::test;
 using statehost::pluginBlock;
@@ -55,10 +57,10 @@ TEST (StateCrossModule, Vst3StateRestoresInTheClapModule)
 {
     auto vst3 = loadVst3();
     ASSERT_NE (vst3, nullptr);
-    vst3->setCurrentProgram (7);
-    // The host reports the new program at once; the module loads it on its message thread.
-    platformtest::pumpMessages (300);
+    // The module loads a host's program on its message thread.
+    ASSERT_TRUE (vamor::tools::selectProgram (*vst3, 7));
     ASSERT_EQ (vst3->getCurrentProgram(), 7);
+    const auto programState = saveVst3 (*vst3);
     for (const auto& [id, normalised] : { std::pair { "mix", 0.42f }, std::pair { "delta", 1.0f } })
     {
         auto* parameter = vamor::tools::findParameter (*vst3, id);
@@ -67,7 +69,7 @@ TEST (StateCrossModule, Vst3StateRestoresInTheClapModule)
         parameter->setValueNotifyingHost (normalised);
         parameter->endChangeGesture();
     }
-    platformtest::pumpMessages (100);
+    ASSERT_TRUE (vamor::tools::waitForStateChange (*vst3, programState));
 
     const auto block = pluginBlock (saveVst3 (*vst3));
     ASSERT_GT (block.getSize(), 9u);
@@ -102,10 +104,11 @@ TEST (StateCrossModule, ClapStateRestoresInTheVst3Module)
     const auto hostState = statehost::withPluginBlock (saveVst3 (*vst3), block);
     ASSERT_GT (hostState.getSize(), 0u);
     vst3->setStateInformation (hostState.getData(), (int) hostState.getSize());
-    platformtest::pumpMessages (100);
 
     EXPECT_EQ (pluginBlock (saveVst3 (*vst3)), block);
     const auto* amount = vamor::tools::findParameter (*vst3, "amount");
     ASSERT_NE (amount, nullptr);
+    // The host hears of the restored values from the module on its message thread.
+    platformtest::pumpMessages (5000, [&] { return std::abs (amount->getValue() - 0.75f) <= 1e-6f; });
     EXPECT_NEAR (amount->getValue(), 0.75f, 1e-6f);
 }

@@ -1,7 +1,7 @@
 // The plug-in state as a VST3 host keeps it (the CLAP module's side: StateCrossModuleTest).
 
 #include "Vst3StateBlock.h"
-#include "tests/unit/platform/TestSupport.h"
+#include "tests/support/PlatformTestSupport.h"
 #include "tools/render/PluginLoader.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +28,13 @@ juce::Array<float> valuesOf (juce::AudioProcessor& p)
     return values;
 }
 
+juce::MemoryBlock stateOf (juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    return state;
+}
+
 void set (juce::AudioProcessor& p, const char* id, float normalised)
 {
     auto* parameter = vamor::tools::findParameter (p, id);
@@ -45,13 +52,13 @@ TEST (StateVst3, AStateRoundTripsThroughTheModule)
     ASSERT_NE (a, nullptr);
     ASSERT_NE (b, nullptr);
 
-    a->setCurrentProgram (4);
-    // The host reports the new program at once; the module loads it on its message thread.
-    platformtest::pumpMessages (300);
+    // The module loads a host's program on its message thread.
+    ASSERT_TRUE (vamor::tools::selectProgram (*a, 4));
     ASSERT_EQ (a->getCurrentProgram(), 4);
+    const auto programState = stateOf (*a);
     set (*a, "mix", 0.25f);
     set (*a, "delta", 1.0f);
-    platformtest::pumpMessages (100);
+    ASSERT_TRUE (vamor::tools::waitForStateChange (*a, programState));
     EXPECT_FLOAT_EQ (vamor::tools::findParameter (*a, "mix")->getValue(), 0.25f);
 
     juce::MemoryBlock saved;
@@ -63,7 +70,8 @@ TEST (StateVst3, AStateRoundTripsThroughTheModule)
         << text;
 
     b->setStateInformation (saved.getData(), (int) saved.getSize());
-    platformtest::pumpMessages (100);
+    // The host hears of the restored values from the module on its message thread.
+    platformtest::pumpMessages (5000, [&] { return valuesOf (*b) == valuesOf (*a); });
     EXPECT_EQ (valuesOf (*b), valuesOf (*a));
     EXPECT_EQ (b->getCurrentProgram(), 4);
 
@@ -76,8 +84,9 @@ TEST (StateVst3, ADamagedBlockChangesNothing)
 {
     auto a = load();
     ASSERT_NE (a, nullptr);
+    const auto initial = stateOf (*a);
     set (*a, "amount", 0.8f);
-    platformtest::pumpMessages (100);
+    ASSERT_TRUE (vamor::tools::waitForStateChange (*a, initial));
     juce::MemoryBlock saved;
     a->getStateInformation (saved);
     const auto before = valuesOf (*a);
@@ -92,10 +101,10 @@ TEST (StateVst3, ADamagedBlockChangesNothing)
     ASSERT_GT (hostState.getSize(), 0u);
 
     set (*a, "amount", 0.2f);
-    platformtest::pumpMessages (100);
+    ASSERT_TRUE (vamor::tools::waitForStateChange (*a, saved));
     const auto changed = valuesOf (*a);
     ASSERT_NE (changed, before);
     a->setStateInformation (hostState.getData(), (int) hostState.getSize());
-    platformtest::pumpMessages (100);
+    vamor::test::dispatchPendingMessages();
     EXPECT_EQ (valuesOf (*a), changed);
 }

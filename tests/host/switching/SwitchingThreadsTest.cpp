@@ -4,7 +4,7 @@
 #include "AudioThreadProbe.h"
 #include "RealTimePlayer.h"
 #include "SwitchAnalysis.h"
-#include "tests/unit/platform/TestSupport.h"
+#include "tests/support/PlatformTestSupport.h"
 
 #include "core/ParameterIds.h"
 

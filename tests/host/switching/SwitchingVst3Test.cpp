@@ -3,7 +3,7 @@
 
 #include "RealTimePlayer.h"
 #include "SwitchAnalysis.h"
-#include "tests/unit/platform/TestSupport.h"
+#include "tests/support/PlatformTestSupport.h"
 #include "tools/render/PluginLoader.h"
 
 #include <gtest/gtest.h>

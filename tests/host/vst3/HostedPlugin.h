@@ -1,11 +1,13 @@
 #pragma once
 
+#include "tests/support/JuceTestEnvironment.h"
 #include "tools/render/PluginLoader.h"
 
 #include <memory>
 #include <vector>
 
 // The built VAMOR.vst3, loaded through JUCE's VST3 hosting for one test.
+// Hosting needs a message manager: the including program gets JUCE set up.
 struct HostedPlugin
 {
     static constexpr double sampleRate = 48000.0;

@@ -103,8 +103,8 @@ TEST_F (Vst3Realtime, ProbeSeesAllocationsAndLocksInsideThePlugin)
 {
     ASSERT_TRUE (plugin.prepare());
     const auto getState = audit.plugin.function ("_ZN14VamorProcessor19getStateInformationERN4juce11MemoryBlockE");
-    // getStateInformation hands over to the Platform, often as a tail call that leaves no frame.
-    const auto saveState = audit.plugin.function ("_ZN7corvane8Platform9saveStateERN4juce11MemoryBlockE");
+    // getStateInformation hands over to the Platform's state codec, often as a tail call that leaves no frame.
+    const auto saveState = audit.plugin.function ("_ZN7corvane10StateCodec9saveStateERN4juce11MemoryBlockE");
     ASSERT_FALSE (getState.empty());
     ASSERT_FALSE (saveState.empty());
     auto control = audit;

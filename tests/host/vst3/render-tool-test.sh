@@ -28,6 +28,19 @@ expect 0 'processed 88200 samples x 2 ch at 44100 Hz' -- "$render" --plugin "$pl
     --out "$work/out.wav" --block 100
 [ -s "$work/out.wav" ] || fail "no rendered file"
 
+# A program chosen by name: the factory preset changes the sound, --set applies
+# on top of it, and an unknown name lists the programs.
+expect 0 'program Init' -- "$render" --plugin "$plugin" --in "$work/in.wav" \
+    --out "$work/default.wav" --program Init
+expect 0 'program Drums - Drum Bus Slam' -- "$render" --plugin "$plugin" --in "$work/in.wav" \
+    --out "$work/slam.wav" --program "Drum Bus Slam"
+expect 0 'set mix = 100' -- "$render" --plugin "$plugin" --in "$work/in.wav" --out "$work/slam-wet.wav" \
+    --program "Drums - Drum Bus Slam" --set mix=100
+cmp -s "$work/default.wav" "$work/slam.wav" && fail "the program did not change the sound"
+cmp -s "$work/slam.wav" "$work/slam-wet.wav" && fail "--set did not apply after the program"
+expect 1 'no program "Nope"; the plug-in has: Init, ' -- "$render" --plugin "$plugin" --in "$work/in.wav" \
+    --out "$work/x.wav" --program Nope
+
 # A rendered file renders again (mono would go the same way through a mono layout).
 expect 0 'output: peak' -- "$render" --plugin "$plugin" --in "$work/out.wav" --out "$work/again.wav" --set mix=100
 

@@ -215,7 +215,8 @@ void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> 
     juce::ModifierKeys::currentModifiers = {};
 }
 
-void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float deltaX, juce::ModifierKeys keys)
+void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float deltaX, juce::ModifierKeys keys,
+            bool reversed)
 {
     const auto p = toPeer (target, at);
     if (p.peer == nullptr)
@@ -223,7 +224,7 @@ void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float 
     juce::MouseWheelDetails details;
     details.deltaX = deltaX;
     details.deltaY = deltaY;
-    details.isReversed = false;
+    details.isReversed = reversed;
     details.isSmooth = false;
     details.isInertial = false;
     juce::ModifierKeys::currentModifiers = keys.withoutMouseButtons();

@@ -83,8 +83,9 @@ void doubleClick (juce::Component& target, juce::Point<float> at,
 // Press at `from`, `steps` moves along the line, release at `to`.
 void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps = 8,
            juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
+// `reversed`: the system reports natural ("reversed") scrolling.
 void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float deltaX = 0.0f,
-            juce::ModifierKeys keys = {});
+            juce::ModifierKeys keys = {}, bool reversed = false);
 
 // Hovers with the real pointer: moves the X server's pointer onto the point and
 // sends the move through the peer. Menus and tooltips also follow the real

@@ -135,19 +135,6 @@ TEST (DrawSymbol, EveryGlyphOfTheKitDrawsItsOwnInk)
     EXPECT_TRUE (inkBounds (nothing).isEmpty());
 }
 
-TEST (DrawSymbol, TheBarlowTextFallsBackForTheCopyArrow)
-{
-    // The copy key writes "A → B" in the embedded face, which has no arrow.
-    auto image = blankImage (80, 20);
-    {
-        juce::Graphics g (image);
-        kest::drawAnchoredText (g, "→", 0.0f, 0.0f, 20.0f, 0, kest::makeFont (1, 11.0f, 0.08f), juce::Colours::black);
-    }
-    const auto ink = inkBounds (image);
-    EXPECT_FALSE (ink.isEmpty());
-    EXPECT_GT (ink.getWidth(), ink.getHeight()); // a horizontal arrow, not a box
-}
-
 TEST (Logistic, IsAHalfAtZeroAndSymmetric)
 {
     EXPECT_FLOAT_EQ (kest::logistic (0.0f, 0.012f), 0.5f);

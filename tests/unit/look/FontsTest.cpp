@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -105,22 +106,27 @@ TEST (FontResources, UnknownNamesGiveNothing)
     EXPECT_EQ (getFontResourceFilename (nullptr), nullptr);
 }
 
-TEST (FontResources, LookupHashesAreTheThirtyOneMultiplierHashes)
+TEST (FontResources, GeneratedLookupFindsEachFaceByItsResourceNameOnly)
 {
-    // The generator selects entries by this hash alone; these values identify each name.
-    const std::pair<const char*, int> hashes[] = {
-        { "BarlowBold_ttf", 636283597 },           { "BarlowRegular_ttf", -1065227902 },
-        { "BarlowSemiBold_ttf", -308930597 },      { "BarlowCondensedBlack_ttf", -935059296 },
-        { "BarlowCondensedBold_ttf", -931470606 }, { "BarlowCondensedRegular_ttf", 1738654525 },
-        { "BarlowCondensedSemiBold_ttf", 712078720 },
-    };
+    // The generated lookup picks an entry by a hash of the name: every listed
+    // name must reach its own file and no other, and file names reach nothing.
+    const auto names = fontResourceNames();
+    const auto files = fontResourceFilenames();
+    std::set<const char*> seen;
 
-    for (const auto& [name, expected] : hashes)
+    for (int i = 0; i < names.size(); ++i)
     {
-        juce::uint32 hash = 0;
-        for (const auto* c = name; *c != 0; ++c)
-            hash = 31 * hash + (juce::uint32) *c;
-        EXPECT_EQ ((int) hash, expected) << name;
+        int size = 0;
+        const auto* data = getFontResource (names[i], size);
+        ASSERT_NE (data, nullptr) << names[i];
+        EXPECT_TRUE (seen.insert (data).second) << names[i] << " reaches another face's data";
+        EXPECT_EQ ((juce::int64) size, juce::File (VAMOR_FONT_FOLDER).getChildFile (files[i]).getSize()) << names[i];
+        EXPECT_STREQ (getFontResourceFilename (names[i]), files[i]);
+
+        int fileSize = 123;
+        EXPECT_EQ (getFontResource (files[i], fileSize), nullptr) << files[i];
+        EXPECT_EQ (fileSize, 0);
+        EXPECT_EQ (getFontResourceFilename (files[i]), nullptr) << files[i];
     }
 }
 
@@ -186,13 +192,31 @@ TEST (MakeFont, TrackingAddsAFractionOfThePointSizePerLetter)
 
 TEST (MakeFont, DrawsSymbolsBarlowLacksFromTheFallbackFont)
 {
-    // Arrows, stars and menu triangles appear in keys and menus set in Barlow.
-    for (const auto* symbol : { u8"\u2192", u8"\u25B8", u8"\u25BE", u8"\u2605", u8"\u2606", u8"\u21E5" })
+    const auto outlineOf = [] (const juce::Font& font, const juce::String& text)
     {
         juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (kest::makeFont (1, 14.0f, 0.0f), juce::String::fromUTF8 (symbol), 0.0f, 0.0f);
+        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
         juce::Path outline;
         glyphs.createPath (outline);
-        EXPECT_FALSE (outline.getBounds().isEmpty()) << juce::String::fromUTF8 (symbol);
+        return outline;
+    };
+
+    // Arrows, stars and menu triangles appear in keys and menus set in Barlow.
+    // Each must be the symbol itself, not the face's box for a missing character.
+    for (int index : { 0, 1, 2, 4 })
+    {
+        const auto font = kest::makeFont (index, 14.0f, 0.0f);
+        const auto missingBox = outlineOf (font, juce::String::charToString (0xffff));
+
+        for (const auto* symbol : { u8"\u2192", u8"\u25B8", u8"\u25BE", u8"\u2605", u8"\u2606", u8"\u21E5" })
+        {
+            const auto outline = outlineOf (font, juce::String::fromUTF8 (symbol));
+            EXPECT_FALSE (outline.getBounds().isEmpty()) << juce::String::fromUTF8 (symbol);
+            EXPECT_FALSE (outline == missingBox) << index << " " << juce::String::fromUTF8 (symbol);
+        }
     }
+
+    // The copy arrow is wide and flat, as drawn by the fallback face.
+    const auto arrow = outlineOf (kest::makeFont (1, 14.0f, 0.0f), juce::String::fromUTF8 (u8"\u2192")).getBounds();
+    EXPECT_GT (arrow.getWidth(), 1.4f * arrow.getHeight());
 }

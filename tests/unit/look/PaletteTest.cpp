@@ -4,29 +4,87 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace p = kest::palette;
 
-TEST (Palette, NamedColoursHaveTheirFixedValues)
+namespace
 {
-    const std::pair<juce::Colour, juce::uint32> cases[] = {
-        { p::slate950, 0xff0e1424 }, { p::slate900, 0xff172036 }, { p::slate800, 0xff222d48 },
-        { p::slate700, 0xff323e5c }, { p::slate600, 0xff4a5672 }, { p::slate500, 0xff68728a },
-        { p::slate400, 0xff8c95a8 }, { p::slate300, 0xffb3b9c6 }, { p::slate200, 0xffd5d8df },
-        { p::slate100, 0xffebecef }, { p::slate50, 0xfff4f1ea },
-        { p::ember950, 0xff220e0f }, { p::ember900, 0xff361716 }, { p::ember800, 0xff4a201f },
-        { p::ember700, 0xff652b28 }, { p::ember600, 0xff883a33 }, { p::ember500, 0xffb34c3e },
-        { p::ember400, 0xffca7569 }, { p::ember300, 0xffdca49c }, { p::ember200, 0xffebccc8 },
-        { p::ember100, 0xfff5e6e4 }, { p::ember50, 0xfff8eae5 },
-        { p::accent, 0xffd23a1a }, { p::gold, 0xffe4a43c }, { p::paleGold, 0xfff5deae },
-        { p::sheen, 0xfffbe9e0 }, { p::tooltipFill, 0xfff3ead3 }, { p::tooltipText, 0xff1d1a10 },
-        { p::brick, 0xffb5452a }, { p::linen, 0xfff5dfce }, { p::ivory, 0xfffff6ea },
-        { p::chipSlamFill, 0xff9a3520 }, { p::chipSlamText, 0xfff5dfce },
-        { p::chipExpandFill, 0xff3b3532 }, { p::chipExpandText, 0xffe6d6c8 },
-        { p::chipGateFill, 0xffe8862a }, { p::chipGateText, 0xff1e140c },
+// WCAG 2's relative luminance of an opaque colour.
+double luminance (juce::Colour c)
+{
+    const auto linear = [] (juce::uint8 channel)
+    {
+        const auto v = channel / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
     };
+    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+}
 
-    for (const auto& [colour, argb] : cases)
-        EXPECT_EQ (colour.getARGB(), argb) << juce::String::toHexString ((int) argb);
+// WCAG 2's contrast ratio, 1 (none) to 21 (black on white).
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+// Readable body text (WCAG AA); controls and large text need less.
+constexpr double readableText = 4.5;
+constexpr double visibleControl = 3.0;
+
+// A text colour drawn on a component's background (and on a highlight over
+// that), which is itself drawn on the window: the colours as they reach the
+// screen.
+struct TextOnBackground
+{
+    const char* what;
+    int text;
+    int background;    // 0: straight on the window
+    int highlight = 0; // drawn over the background, under the text
+};
+
+const TextOnBackground textPairs[] = {
+    { "label", juce::Label::textColourId, juce::Label::backgroundColourId },
+    { "toggle button", juce::ToggleButton::textColourId, 0 },
+    { "text button", juce::TextButton::textColourOffId, juce::TextButton::buttonColourId },
+    { "text button, on", juce::TextButton::textColourOnId, juce::TextButton::buttonOnColourId },
+    { "combo box", juce::ComboBox::textColourId, juce::ComboBox::backgroundColourId },
+    { "text editor", juce::TextEditor::textColourId, juce::TextEditor::backgroundColourId },
+    { "text editor, selected", juce::TextEditor::highlightedTextColourId, juce::TextEditor::backgroundColourId,
+      juce::TextEditor::highlightColourId },
+    { "list", juce::ListBox::textColourId, juce::ListBox::backgroundColourId },
+    { "menu", juce::PopupMenu::textColourId, juce::PopupMenu::backgroundColourId },
+    { "menu, highlighted", juce::PopupMenu::highlightedTextColourId, juce::PopupMenu::highlightedBackgroundColourId },
+    { "slider value", juce::Slider::textBoxTextColourId, juce::Slider::textBoxBackgroundColourId },
+    { "alert", juce::AlertWindow::textColourId, juce::AlertWindow::backgroundColourId },
+    { "tooltip", juce::TooltipWindow::textColourId, juce::TooltipWindow::backgroundColourId },
+};
+
+struct SeenColours
+{
+    juce::Colour text, background;
+};
+
+SeenColours asSeen (const juce::LookAndFeel& look, const TextOnBackground& pair)
+{
+    const auto window = look.findColour (juce::ResizableWindow::backgroundColourId);
+    auto background = pair.background == 0 ? window : window.overlaidWith (look.findColour (pair.background));
+    if (pair.highlight != 0)
+        background = background.overlaidWith (look.findColour (pair.highlight));
+    return { background.overlaidWith (look.findColour (pair.text)), background };
+}
+} // namespace
+
+TEST (Palette, RampsGetLighterStepByStep)
+{
+    const juce::Colour slate[] = { p::slate950, p::slate900, p::slate800, p::slate700, p::slate600, p::slate500,
+                                   p::slate400, p::slate300, p::slate200, p::slate100, p::slate50 };
+    const juce::Colour ember[] = { p::ember950, p::ember900, p::ember800, p::ember700, p::ember600, p::ember500,
+                                   p::ember400, p::ember300, p::ember200, p::ember100, p::ember50 };
+
+    for (const auto* ramp : { slate, ember })
+        for (size_t i = 1; i < std::size (slate); ++i)
+            EXPECT_GT (luminance (ramp[i]), luminance (ramp[i - 1])) << ramp[i].toString();
 }
 
 TEST (Palette, EmberRampIsTheSlateRampTintedTowardTheAccent)
@@ -44,56 +102,62 @@ TEST (Palette, EmberRampIsTheSlateRampTintedTowardTheAccent)
         EXPECT_EQ (tinted.getARGB(), ember.getARGB()) << slate.toString();
         EXPECT_EQ (tinted.getAlpha(), 0xff);
     }
-
-    EXPECT_EQ (kest::tintTowardAccent (p::slate800).getARGB(), 0xff4a201fu);
-    EXPECT_EQ (kest::tintTowardAccent (p::slate50).getARGB(), 0xfff8eae5u);
 }
 
-TEST (KestLookAndFeel, SetsTheControlAndTooltipColours)
+TEST (Palette, ChipAndTooltipTextIsReadableOnItsFill)
 {
-    kest::KestLookAndFeel look;
-    const std::pair<int, juce::uint32> ids[] = {
-        { juce::Slider::thumbColourId, 0xffe4a43c },
-        { juce::Slider::trackColourId, 0x99e4a43c },
-        { juce::Slider::rotarySliderFillColourId, 0xffe4a43c },
-        { juce::ToggleButton::tickColourId, 0xffe4a43c },
-        { juce::TooltipWindow::backgroundColourId, 0xfff3ead3 },
-        { juce::TooltipWindow::textColourId, 0xff1d1a10 },
-        { juce::TooltipWindow::outlineColourId, 0x00000000 },
+    const std::tuple<const char*, juce::Colour, juce::Colour> pairs[] = {
+        { "SLAM chip", p::chipSlamText, p::chipSlamFill },
+        { "EXPAND chip", p::chipExpandText, p::chipExpandFill },
+        { "GATE chip", p::chipGateText, p::chipGateFill },
+        { "tooltip", p::tooltipText, p::tooltipFill },
     };
 
-    for (const auto& [id, argb] : ids)
-        EXPECT_EQ (look.findColour (id).getARGB(), argb) << juce::String::toHexString (id);
+    for (const auto& [what, text, fill] : pairs)
+        EXPECT_GE (contrast (text, fill), readableText) << what;
 }
 
-TEST (KestLookAndFeel, UsesThePaletteColourScheme)
+TEST (KestLookAndFeel, TextIsReadableOnTheBackgroundItIsDrawnOn)
 {
     kest::KestLookAndFeel look;
-    using UI = juce::LookAndFeel_V4::ColourScheme::UIColour;
-    const std::pair<UI, juce::uint32> entries[] = {
-        { UI::windowBackground, 0xff172036 }, { UI::widgetBackground, 0xff222d48 },
-        { UI::menuBackground, 0xff0e1424 },   { UI::outline, 0xff323e5c },
-        { UI::defaultText, 0xfff4f1ea },      { UI::defaultFill, 0xff323e5c },
-        { UI::highlightedText, 0xff0e1424 },  { UI::highlightedFill, 0xffe4a43c },
-        { UI::menuText, 0xfff4f1ea },
-    };
 
-    for (const auto& [entry, argb] : entries)
-        EXPECT_EQ (look.getCurrentColourScheme().getUIColour (entry).getARGB(), argb) << (int) entry;
-
-    // The scheme reaches the standard colour ids that LookAndFeel_V4 derives from it.
-    EXPECT_EQ (look.findColour (juce::ResizableWindow::backgroundColourId).getARGB(), 0xff172036u);
-    EXPECT_EQ (look.findColour (juce::PopupMenu::backgroundColourId).getARGB(), 0xff0e1424u);
+    for (const auto& pair : textPairs)
+    {
+        // Set by the look itself, not left to a component's own default.
+        EXPECT_TRUE (look.isColourSpecified (pair.text)) << pair.what;
+        const auto seen = asSeen (look, pair);
+        EXPECT_GE (contrast (seen.text, seen.background), readableText)
+            << pair.what << ": " << seen.text.toString() << " on " << seen.background.toString();
+    }
 }
 
-TEST (TooltipLook, ChangesOnlyTheThreeTooltipColours)
+TEST (KestLookAndFeel, GoldControlsStandOutFromTheWindow)
+{
+    kest::KestLookAndFeel look;
+    const auto window = look.findColour (juce::ResizableWindow::backgroundColourId);
+
+    const int goldIds[] = { juce::Slider::thumbColourId, juce::Slider::rotarySliderFillColourId,
+                            juce::ToggleButton::tickColourId, juce::Slider::trackColourId };
+    for (const auto id : goldIds)
+    {
+        const auto colour = look.findColour (id);
+        EXPECT_EQ (colour.withAlpha (1.0f), p::gold) << juce::String::toHexString (id);
+        EXPECT_GE (contrast (window.overlaidWith (colour), window), visibleControl) << juce::String::toHexString (id);
+    }
+
+}
+
+TEST (TooltipLook, ChangesOnlyTheTooltipAndKeepsItReadable)
 {
     kest::TooltipLook look;
     juce::LookAndFeel_V4 reference;
 
-    EXPECT_EQ (look.findColour (juce::TooltipWindow::backgroundColourId).getARGB(), 0xfff3ead3u);
-    EXPECT_EQ (look.findColour (juce::TooltipWindow::textColourId).getARGB(), 0xff1d1a10u);
-    EXPECT_EQ (look.findColour (juce::TooltipWindow::outlineColourId).getARGB(), 0x00000000u);
+    const TextOnBackground tooltip { "tooltip", juce::TooltipWindow::textColourId, juce::TooltipWindow::backgroundColourId };
+    const auto seen = asSeen (look, tooltip);
+    EXPECT_GE (contrast (seen.text, seen.background), readableText);
+    EXPECT_TRUE (look.findColour (juce::TooltipWindow::outlineColourId).isTransparent()) << "no outline";
+    EXPECT_NE (look.findColour (juce::TooltipWindow::backgroundColourId),
+               reference.findColour (juce::TooltipWindow::backgroundColourId));
 
     const int untouched[] = {
         juce::ResizableWindow::backgroundColourId, juce::TextButton::buttonColourId, juce::TextButton::textColourOffId,

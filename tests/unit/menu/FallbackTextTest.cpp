@@ -27,7 +27,9 @@ TEST (FallbackText, KnowsWhichCharactersBarlowLacks)
     const auto barlow = kest::makeFont (2, 11.5f, 0.12f);
     const std::pair<juce::juce_wchar, bool> cases[] = {
         { 'A', false }, { '%', false }, { 0x00e9, false }, { 0x00b7, false }, // é and the middle dot are Barlow's
-        { 0x25b8, true }, { 0x25be, true }, { 0x2192, true }, { 0x2605, true },
+        { 0x2630, true }, { 0x21b6, true }, { 0x27f2, true },                 // menu and undo marks are not
+        // The kit's faces carry the arrows, triangles and stars of its own texts.
+        { 0x25b8, false }, { 0x25be, false }, { 0x2192, false }, { 0x2605, false },
     };
 
     for (const auto& [c, lacks] : cases)
@@ -37,7 +39,7 @@ TEST (FallbackText, KnowsWhichCharactersBarlowLacks)
 TEST (FallbackText, DrawsMissingSymbolsFromTheFallbackFont)
 {
     const auto barlow = kest::makeFont (2, 14.0f, 0.0f);
-    const auto arrow = juce::String::charToString ((juce::juce_wchar) 0x25b8);
+    const auto arrow = juce::String::charToString ((juce::juce_wchar) 0x2630);
     const juce::Font fallback (juce::Font::getFallbackFontName(), barlow.getHeight(), juce::Font::plain);
 
     const auto ours = drawn ([&] (juce::Graphics& g) { kest::drawTextWithFallback (g, arrow, barlow, area, juce::Justification::centred, true); });

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "tests/support/PlatformTestSupport.h"
 
 #include "core/ApproximatelyEqual.h"
 #include "core/ParameterIds.h"
@@ -147,8 +147,7 @@ TEST (PlatformQueue, RunsAsSoonAsAudioStops)
     platform.schedule ([&] { ran = true; }, true);
     ASSERT_FALSE (ran);
 
-    while (platform.isAudioRunning())
-        juce::Thread::sleep (5);
+    ASSERT_TRUE (vamor::test::waitUntil (2000, [&] { return ! platform.isAudioRunning(); }));
     const double stoppedAfter = juce::Time::getMillisecondCounterHiRes() - start;
     platform.timerCallback();
     EXPECT_TRUE (ran);
@@ -231,11 +230,14 @@ TEST (PlatformGestures, OneKnobGestureIsOneUndoStep)
     const float amount0 = amount.getValue();
     const float mix0 = mix.getValue();
 
-    auto turn = [] (juce::RangedAudioParameter& param, std::initializer_list<float> moves) {
+    // As the editor's controls turn a knob.
+    auto turn = [&p] (juce::RangedAudioParameter& param, std::initializer_list<float> moves) {
+        p.platform().beginUndoStep();
         param.beginChangeGesture();
         for (float v : moves)
             param.setValueNotifyingHost (v);
         param.endChangeGesture();
+        p.platform().beginUndoStep();
     };
 
     turn (amount, { 0.2f, 0.3f, 0.4f });
@@ -298,6 +300,7 @@ TEST (PlatformGestures, NoCutWhileAGestureIsOpen)
     auto& amount = p.param (corvane::ids::amount);
     auto& output = p.param (corvane::ids::output);
 
+    p.platform().beginUndoStep();
     amount.beginChangeGesture();
     for (int i = 0; i < 150; ++i)
     {
@@ -308,7 +311,34 @@ TEST (PlatformGestures, NoCutWhileAGestureIsOpen)
     }
     EXPECT_EQ (um.getNumActionsInCurrentTransaction(), 300);
     amount.endChangeGesture();
+    p.platform().beginUndoStep();
     EXPECT_EQ (um.getUndoDescriptions().size(), 1);
+}
+
+// A gesture's callbacks come with the framework's listener lock held, from any thread
+// (hosts, MIDI learn): they count and never touch the undo history. Only the plug-in's
+// own controls cut steps, with beginUndoStep.
+TEST (PlatformGestures, GesturesAloneOnlyCount)
+{
+    PreparedProcessor p;
+    auto& um = p.processor.undoManager;
+    auto& amount = p.param (corvane::ids::amount);
+    const float amount0 = amount.getValue();
+
+    for (float v : { 0.2f, 0.6f })
+    {
+        amount.beginChangeGesture();
+        EXPECT_EQ (p.platform().getGestureCount(), 1);
+        amount.setValueNotifyingHost (v);
+        amount.endChangeGesture();
+        p.processor.parameters.copyState();
+    }
+    EXPECT_EQ (p.platform().getGestureCount(), 0);
+
+    p.platform().beginUndoStep();
+    ASSERT_EQ (um.getUndoDescriptions().size(), 1);
+    ASSERT_TRUE (um.undo());
+    EXPECT_NEAR (amount.getValue(), amount0, 1e-6f) << "both gestures went into one step";
 }
 
 TEST (PlatformState, SyncStateTreeWritesCurrentValuesOnly)

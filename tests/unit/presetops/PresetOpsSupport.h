@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/unit/platform/TestSupport.h"
+#include "tests/support/PlatformTestSupport.h"
 
 #include "core/presets/PresetStore.h"
 #include "core/settings/SharedSettings.h"

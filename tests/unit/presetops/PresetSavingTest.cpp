@@ -18,7 +18,7 @@ struct ChangeCounter : juce::ChangeListener
     // Change messages arrive asynchronously.
     int settle()
     {
-        platformtest::pumpMessages (50);
+        vamor::test::dispatchPendingMessages();
         return count;
     }
 

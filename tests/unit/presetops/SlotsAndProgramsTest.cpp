@@ -131,7 +131,7 @@ TEST_F (HostPrograms, TheCurrentIndexDoesNothing)
 
     std::thread host ([&] { p.processor.setCurrentProgram (2); });
     host.join();
-    platformtest::pumpMessages (200);
+    vamor::test::dispatchPendingMessages();
     EXPECT_FLOAT_EQ (plainOf (p, ids::amount), 9.5f);
 }
 
@@ -153,4 +153,42 @@ TEST_F (HostPrograms, TheIdentityDecidesTheProgramIndex)
         platform.setCurrent (c.identity);
         EXPECT_EQ (platform.currentProgram(), c.program) << describe (c.identity);
     }
+}
+
+// The host is told about a program change it did not make itself (a preset chosen in
+// the plug-in, an undo), never about the one it asked for: the VST3 wrapper would
+// report that back as an edit of the program parameter, and the host may send the
+// old value again later, on top of a newer program change.
+TEST_F (HostPrograms, TheHostHearsOnlyOfChangesItDidNotMake)
+{
+    struct ProgramChanges : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            count += details.programChanged ? 1 : 0;
+        }
+        int count = 0;
+    } changes;
+    p.processor.addListener (&changes);
+
+    p.processor.setCurrentProgram (4);
+    ASSERT_TRUE (holdsFactory (p, 4));
+    EXPECT_EQ (changes.count, 0) << "asked for on the message thread";
+
+    std::thread host ([&] { p.processor.setCurrentProgram (6); });
+    host.join();
+    platformtest::pumpMessages (2000, [&] { return holdsFactory (p, 6); });
+    ASSERT_TRUE (holdsFactory (p, 6));
+    EXPECT_EQ (changes.count, 0) << "asked for on another thread";
+
+    platform.loadFactoryPreset (2, true);
+    EXPECT_EQ (p.processor.getCurrentProgram(), 2);
+    EXPECT_EQ (changes.count, 1) << "chosen in the plug-in";
+
+    platform.undo();
+    EXPECT_EQ (p.processor.getCurrentProgram(), 6);
+    EXPECT_EQ (changes.count, 2) << "an undo";
+
+    p.processor.removeListener (&changes);
 }

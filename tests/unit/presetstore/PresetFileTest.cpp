@@ -291,7 +291,7 @@ TEST_F (PresetFileTest, AnAttributeGivenTwiceIsRefused)
     EXPECT_TRUE (readText (R"(<VAMORPRESET presetName="a" amount="2" mix="9"/>)").has_value());
 }
 
-TEST_F (PresetFileTest, InvalidUtf8IsRefusedAndUtf16IsRead)
+TEST_F (PresetFileTest, TextThatIsNotStrictUtf8IsRefusedAndUtf16IsRead)
 {
     const auto raw = [&] (const char* name, const void* data, size_t size)
     {
@@ -304,6 +304,10 @@ TEST_F (PresetFileTest, InvalidUtf8IsRefusedAndUtf16IsRead)
     EXPECT_FALSE (raw ("end.vamor", truncatedSequence, sizeof (truncatedSequence) - 1).has_value());
     const char badContinuation[] = "<VAMORPRESET presetName=\"\xc3\x28\"/>";
     EXPECT_FALSE (raw ("inside.vamor", badContinuation, sizeof (badContinuation) - 1).has_value());
+    const char overlong[] = "<VAMORPRESET presetName=\"a\xc0\xad" "b\" amount=\"2\"/>";
+    EXPECT_FALSE (raw ("overlong.vamor", overlong, sizeof (overlong) - 1).has_value());
+    const char surrogate[] = "<VAMORPRESET presetName=\"a\xed\xa0\x80\" amount=\"2\"/>";
+    EXPECT_FALSE (raw ("surrogate.vamor", surrogate, sizeof (surrogate) - 1).has_value());
 
     juce::MemoryOutputStream utf16;
     utf16.writeByte ((char) 0xff);

@@ -370,6 +370,19 @@ TEST_F (Processor, SetListenModeOnAnotherToggleSwitchesDeltaOff)
     EXPECT_TRUE (isOn ("hfdet"));
 }
 
+// The menus switch through setToggle, like a control's gesture: one undo step each.
+TEST_F (Processor, EachToggleIsAnUndoStepOfItsOwn)
+{
+    processor.setToggle ("delta", true);
+    processor.setToggle ("hfdet", true);
+
+    processor.platform->undo();
+    EXPECT_FALSE (isOn ("hfdet"));
+    EXPECT_TRUE (isOn ("delta")) << "only the last switch is undone";
+    processor.platform->undo();
+    EXPECT_FALSE (isOn ("delta"));
+}
+
 TEST_F (Processor, ClearListenModesSwitchesBothOff)
 {
     for (const auto& [delta, listen, gestures] : { std::tuple { true, true, 2 }, std::tuple { false, true, 1 },

@@ -3,7 +3,7 @@
 #include "StateSupport.h"
 
 #include "core/ParameterIds.h"
-#include "core/platform/StateBlock.h"
+#include "core/platform/StateCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,31 @@ juce::MemoryBlock truncated (juce::MemoryBlock b, size_t size)
 {
     b.setSize (size);
     return b;
+}
+
+// Found by fuzzing: a "PARAM" with an unknown "id" (kept through a save) holds a tag
+// name with the overlong form C0 AD, which the framework would rewrite on each save.
+const char* const overlongInUnknownParam =
+    "VkMyIQoDAAA8P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaW5nPSJVVEYtOCI/PiA8VkFNT1Igc3Rh"
+    "dGVWZXJzaW9uPSIxIiBwcmVzZXROYW1lPSJSb29tIE51a2UiIHByZXNldEJhbms9ImZhY3Rvcnki"
+    "IHVpU2l6ZT0iMS4yNSI+QVJBTSBpZD1QQVJBTSBpZD0iaGZkZXQiIHZhbHVlPSIwLjAiLz48UEFS"
+    "QU0gaWQ9ImF1Km9nYWluIiB2YWx1ZT0iMS4wInVpU2l6ZT0iMS4yNSI+PFBBUkFNIGlkPSJtb2Rl"
+    "IiB2YWx1ZT0iMi4wIi8+PFBBUkFNIGlkPSJhbW91bnQiIHZhbHVlPSIzLjAiLz48QVJBTSBpZD0i"
+    "bW9kZSIgdmFsdWU9IjIuMCIvPjxQQVJBTSBpZD0iYW1vdW50IiB2YWx1ZT0iNi4wIi8+PFBBUkFN"
+    "IGlkPSJyZWxlYXNlIiB2YWx1ZT0iMC4zMDAwMDAwNDE3MjMyNTI2Ii8+PFBBUkFNIGlkPSJtaXgi"
+    "IHZhbHVlPSI1MC4wIi8+PFBBUkFNIGlkPVBBMCIvPjxQQVJBTSBpZD0ic2NocGYiIHZhbHVlPSIw"
+    "LjAiLz48UMCtQU0gaWQ9ImxpbmsiIHZhbHVlPSIwLjAiLz48UEFSQU0gaWQ9InN0bW9kZSIgdmFs"
+    "dWU9IjAuMCIvPjxQQVJBTSBpZD0icmFuZ2UiIHZhbHVlPSIzPjAiLz48UEFSQU0gaWQ9InNtYXJ0"
+    "IiB2YWx1ZT0iMi4wIi8+PFBBUkFNIGlkPSJjb2xvdXIiIHZhbHVlPSIxLjAiLz48UEFSQU0gaWQ9"
+    "ImJ5cGFzcyIgdmF1bGU9IjAuMCIvPjxQQVJBTSBpbD0iZGVsdGEiIHZhbHVlPSIwLjAiLz48UEFS"
+    "QU0gaTpkPSJzY2xpc3RlbiIgdmFsdWU9IjAuMCIvPjxNSURJPjxDQyBjYz0iMSIgcGFyYW09Im1p"
+    "eCIvPjxDQyBjYz0iNyIgcGFyYW09ImFtb3VudCIvPjwvTUlEST48L1ZBTU9SPg==";
+
+juce::MemoryBlock fromBase64 (const char* text)
+{
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (juce::Base64::convertFromBase64 (out, text));
+    return out.getMemoryBlock();
 }
 
 const std::string goodXml = stateXml (R"(presetName="Other" presetBank="user")", R"(<PARAM id="amount" value="9"/><MIDI/>)");
@@ -77,6 +102,10 @@ TEST (DamagedState, RefusedBlocksChangeNothing)
         { "an attribute twice, once encoded", block (stateXml ("", R"(<PARAM id="future" base64:id="YW1vdW50" value="1"/>)")) },
         { "invalid UTF-8 at the end", block ("<VAMOR presetName=\"x\"/>\xf0\xff") },
         { "invalid UTF-8 inside", block ("<VAMOR presetName=\"\xc3\x28\"/>") },
+        { "an overlong form", block ("<VAMOR presetName=\"\xc0\xae\"/>") },
+        { "an encoded surrogate", block ("<VAMOR presetName=\"\xed\xa0\x80\"/>") },
+        { "a code point above U+10FFFF", block ("<VAMOR presetName=\"\xf4\x90\x80\x80\"/>") },
+        { "an overlong form in a tag inside an unknown PARAM", fromBase64 (overlongInUnknownParam) },
     };
 
     PreparedProcessor p;
@@ -131,7 +160,7 @@ TEST (DamagedState, DeepestAcceptedNestingParsesOnASmallStack)
     // Opening and closing tags both count: 2 + 2 * 255 tags is the most accepted.
     const auto nested = [] (int depth) { return block ("<VAMOR>" + repeat ("<a>", depth) + repeat ("</a>", depth) + "</VAMOR>"); };
     const auto tooDeep = nested (256);
-    EXPECT_EQ (corvane::readStateBlock (tooDeep.getData(), (int) tooDeep.getSize()), nullptr);
+    EXPECT_EQ (corvane::StateCodec::readBlock (tooDeep.getData(), (int) tooDeep.getSize()), nullptr);
 
     const auto b = nested (255);
     bool parsed = false;
@@ -139,7 +168,7 @@ TEST (DamagedState, DeepestAcceptedNestingParsesOnASmallStack)
     struct Parser : juce::Thread
     {
         Parser (const juce::MemoryBlock& data, bool& result) : juce::Thread ("parser", 256 * 1024), b (data), ok (result) {}
-        void run() override { ok = corvane::readStateBlock (b.getData(), (int) b.getSize()) != nullptr; }
+        void run() override { ok = corvane::StateCodec::readBlock (b.getData(), (int) b.getSize()) != nullptr; }
         const juce::MemoryBlock& b;
         bool& ok;
     } parser (b, parsed);
@@ -147,4 +176,43 @@ TEST (DamagedState, DeepestAcceptedNestingParsesOnASmallStack)
     ASSERT_TRUE (parser.startThread());
     EXPECT_TRUE (parser.waitForThreadToExit (10000));
     EXPECT_TRUE (parsed);
+}
+
+// The strict check the CLAP layer asks before it restores a whole stream: the stated
+// length must fit the block, and what passes is what a restore applies.
+TEST (DamagedState, OnlyCompleteStateBlocksPassTheStrictCheck)
+{
+    const auto good = block (goodXml);
+    const auto noTerminator = block (goodXml, false);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+        bool complete;
+    };
+    const Case cases[] = {
+        { "a saved state", good, true },
+        { "without the terminating zero", noTerminator, true },
+        { "root tag in another letter case", block (R"(<vamor presetName="x"/>)"), true },
+        { "empty", {}, false },
+        { "header only", truncated (good, 8), false },
+        { "cut short", truncated (good, good.getSize() / 2), false },
+        { "length beyond the data", withLength (good, (uint32_t) good.getSize()), false },
+        { "length 0", withLength (good, 0), false },
+        { "another root", block ("<OTHER presetName=\"x\"/>"), false },
+        { "an overlong form", block ("<VAMOR presetName=\"\xc0\xae\"/>"), false },
+        { "not XML", block ("VAMOR presetName=\"x\""), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (corvane::StateCodec::isCompleteBlock (c.data.getData(), c.data.getSize()), c.complete) << c.what;
+
+        PreparedProcessor p;
+        restore (p.platform(), c.data);
+        // The restore itself is as lenient as the framework's reader (a stated length beyond
+        // the data reads what is there), so only this way round holds.
+        EXPECT_TRUE (! c.complete || p.platform().currentName() != "Init") << c.what << ": a complete block is applied";
+    }
 }

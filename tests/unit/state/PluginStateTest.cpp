@@ -105,6 +105,25 @@ TEST (PluginState, RoundTripOfEveryValueTheIdentityScaleAndBindings)
     EXPECT_EQ (save (q.platform()), save (q.platform()));
 }
 
+// A newer version's parameter, with whatever text and children it has, is written
+// back as it was read, however often the state goes round.
+TEST (PluginState, AnUnknownParameterWithTextBeyondAsciiSurvivesRoundTrips)
+{
+    PreparedProcessor p;
+    auto& platform = p.platform();
+    const std::string future = "<PARAM id=\"r\xc3\xa4um\" value=\"0.5\" note=\"\xe2\x86\x92 \xf0\x9f\x98\x80\">"
+                               "<KEY a=\"\xef\xbf\xbd\"/></PARAM>";
+    restore (platform, block (stateXml (R"(presetName="Next")", future + "<MIDI/>")));
+    ASSERT_EQ (platform.currentName(), "Next") << "the block is accepted";
+
+    // The writer gives every character beyond ASCII as a character reference.
+    const auto first = save (platform);
+    EXPECT_TRUE (textOf (first).contains (R"(<PARAM id="r&#228;um" value="0.5" note="&#8594; &#128512;"><KEY a="&#65533;"/></PARAM>)"))
+        << textOf (first);
+    restore (platform, first);
+    EXPECT_EQ (save (platform), first);
+}
+
 TEST (PluginState, RestoreCleansValuesAndWritesHostTextBack)
 {
     PreparedProcessor p;
@@ -240,7 +259,7 @@ TEST (PluginState, RestoreCancelsAWaitingHostProgramChange)
     std::thread host ([&] { p.processor.setCurrentProgram (4); });
     host.join();
     restore (p.platform(), state);
-    platformtest::pumpMessages (200);
+    vamor::test::dispatchPendingMessages();
     EXPECT_EQ (p.processor.getCurrentProgram(), 0);
     EXPECT_EQ (p.platform().currentName(), "Init");
 }

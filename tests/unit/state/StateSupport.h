@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/unit/platform/TestSupport.h"
+#include "tests/support/PlatformTestSupport.h"
 
 #include <map>
 #include <string>

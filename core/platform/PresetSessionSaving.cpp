@@ -1,10 +1,10 @@
-#include "core/platform/Platform.h"
+#include "core/platform/PresetSession.h"
 
 #include "core/presets/PresetStore.h"
 
 namespace corvane
 {
-PresetRecord Platform::makePresetRecord()
+PresetRecord PresetSession::makePresetRecord()
 {
     const auto current = currentIdentity();
     PresetRecord record;
@@ -31,10 +31,10 @@ PresetRecord Platform::makePresetRecord()
     return record;
 }
 
-int Platform::saveUserPreset (const juce::String& name, const PresetMeta& meta, bool overwrite)
+int PresetSession::saveUserPreset (const juce::String& name, const PresetMeta& meta, bool overwrite)
 {
     // A waiting change is applied first, so the file holds it.
-    runQueued();
+    actions.runQueued();
 
     juce::String savedName;
     const int code = writeUserPreset ({ name, meta, snapshotParameters (parameters) }, overwrite, savedName);
@@ -48,7 +48,7 @@ int Platform::saveUserPreset (const juce::String& name, const PresetMeta& meta, 
     return code;
 }
 
-int Platform::saveCurrentPreset()
+int PresetSession::saveCurrentPreset()
 {
     const auto current = currentIdentity();
     if (current.bank != PresetBank::user)
@@ -61,9 +61,9 @@ int Platform::saveCurrentPreset()
     return saveUserPreset (current.presetName, stored->meta, true);
 }
 
-bool Platform::savePresetFileAs (const juce::File& file)
+bool PresetSession::savePresetFileAs (const juce::File& file)
 {
-    runQueued();
+    actions.runQueued();
 
     const auto target = file.hasFileExtension (".vamor") ? file : file.withFileExtension (".vamor");
     auto record = makePresetRecord();
@@ -81,12 +81,12 @@ bool Platform::savePresetFileAs (const juce::File& file)
     }
     else
     {
-        changeBroadcaster.sendChangeMessage();
+        changes.sendChangeMessage();
     }
     return true;
 }
 
-bool Platform::updateUserPresetMeta (const juce::String& name, const PresetMeta& meta)
+bool PresetSession::updateUserPresetMeta (const juce::String& name, const PresetMeta& meta)
 {
     const auto file = userPresetFile (name);
     auto record = readPresetFile (file);
@@ -99,13 +99,13 @@ bool Platform::updateUserPresetMeta (const juce::String& name, const PresetMeta&
         result = writePresetFile (file, *record);
     }
 
-    changeBroadcaster.sendChangeMessage();
+    changes.sendChangeMessage();
     return result;
 }
 
-bool Platform::renameUserPreset (const juce::String& oldName, const juce::String& newName)
+bool PresetSession::renameUserPreset (const juce::String& oldName, const juce::String& newName)
 {
-    runQueued();
+    actions.runQueued();
 
     const auto renamed = renameUserPresetFile (oldName, newName);
     if (renamed.isEmpty())
@@ -113,7 +113,7 @@ bool Platform::renameUserPreset (const juce::String& oldName, const juce::String
 
     Identity next;
     {
-        const juce::ScopedLock sl (lock);
+        const juce::ScopedLock sl (identityLock);
         for (auto& slot : slots)
             if (slot.valid && slot.bank == PresetBank::user && slot.presetName == oldName)
                 slot.presetName = renamed;
@@ -127,9 +127,9 @@ bool Platform::renameUserPreset (const juce::String& oldName, const juce::String
     return true;
 }
 
-bool Platform::deleteUserPreset (const juce::String& name)
+bool PresetSession::deleteUserPreset (const juce::String& name)
 {
-    runQueued();
+    actions.runQueued();
 
     if (! deleteUserPresetFile (name))
         return false;

@@ -1,17 +1,18 @@
 #pragma once
 
+// Processor and Platform helpers shared by the platform, preset, state and
+// host tests. Processors start timers: a program using these has JUCE set up.
 #include "core/VamorProcessor.h"
-
-#include <juce_events/juce_events.h>
+#include "tests/support/JuceTestEnvironment.h"
+#include "tests/support/MessageLoop.h"
 
 #include <functional>
 #include <map>
 
 namespace platformtest
 {
-// Runs the message loop on this (the message) thread for a while, or until
-// `done` returns true.
-void pumpMessages (double milliseconds, const std::function<bool()>& done = {});
+// The one message-loop pump of the test support (tests/support/MessageLoop.h).
+using vamor::test::pumpMessages;
 
 // A processor prepared as a host does it (rate, block size, prepareToPlay).
 struct PreparedProcessor
@@ -41,13 +42,16 @@ inline std::map<juce::String, float> normalisedValues (juce::AudioProcessor& pro
     return values;
 }
 
-// A user's change of one parameter to a plain value (one gesture).
+// A user's change of one parameter to a plain value, as the editor's controls make it:
+// one gesture, one undo step.
 inline void setPlain (PreparedProcessor& p, const char* id, float plain)
 {
     auto& param = p.param (id);
+    p.platform().beginUndoStep();
     param.beginChangeGesture();
     param.setValueNotifyingHost (param.convertTo0to1 (plain));
     param.endChangeGesture();
+    p.platform().beginUndoStep();
 }
 
 inline float plainOf (PreparedProcessor& p, const char* id)

@@ -1,16 +1,9 @@
-#include "TestSupport.h"
-#include "tests/support/JuceTestEnvironment.h"
-#include "tests/support/MessageLoop.h"
+#include "tests/support/PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace platformtest
 {
-void pumpMessages (double milliseconds, const std::function<bool()>& done)
-{
-    vamor::test::pumpMessages ((int) milliseconds, done ? done : [] { return false; });
-}
-
 PreparedProcessor::PreparedProcessor (double sampleRate, int blockSize)
 {
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);

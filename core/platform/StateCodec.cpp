@@ -1,9 +1,7 @@
-#include "core/platform/Platform.h"
+#include "core/platform/StateCodec.h"
 
-#include "core/VamorProcessor.h"
-#include "core/platform/StateBlock.h"
-#include "core/presets/FactoryPresets.h"
 #include "core/xml/NumberText.h"
+#include "core/xml/UntrustedXml.h"
 
 #include <cmath>
 
@@ -11,6 +9,16 @@ namespace corvane
 {
 namespace
 {
+constexpr uint32_t magic = 0x21324356; // "VC2!"
+constexpr int headerSize = 8;
+
+// A state is a few kilobytes; anything near this is not ours.
+constexpr uint32_t maxXmlBytes = 1u << 20;
+
+// A state holds about twenty parameters and at most one controller per parameter;
+// these leave room for later versions and stay far from the parser's limits.
+constexpr XmlLimits stateLimits { 512, 256 };
+
 const juce::Identifier paramType ("PARAM");
 const juce::Identifier midiType ("MIDI");
 const juce::Identifier idProperty ("id");
@@ -105,23 +113,74 @@ void addMissingEntries (juce::ValueTree& tree, juce::RangedAudioParameter& p)
     child.setProperty (valueProperty, (double) p.convertFrom0to1 (p.getValue()), nullptr);
     tree.appendChild (child, nullptr);
 }
+// The XML text's length from a block's header, or 0 when the header is not ours.
+uint32_t statedLength (const void* data, size_t size)
+{
+    if (data == nullptr || size <= (size_t) headerSize)
+        return 0;
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+        return 0;
+
+    const uint32_t length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    return length <= maxXmlBytes ? length : 0;
+}
 } // namespace
 
-void Platform::saveState (juce::MemoryBlock& destination)
+StateCodec::StateCodec (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& tree, PresetSession& s,
+                        MidiLearnMap& map, std::atomic<float>& scale)
+    : processor (p), parameters (tree), session (s), learnMap (map), uiScale (scale), stateType (rootTag)
+{
+}
+
+void StateCodec::writeBlock (const juce::XmlElement& xml, juce::MemoryBlock& destination)
+{
+    juce::AudioProcessor::copyXmlToBinary (xml, destination);
+}
+
+std::unique_ptr<juce::XmlElement> StateCodec::readBlock (const void* data, int size)
+{
+    if (size < 0)
+        return {};
+
+    const uint32_t length = statedLength (data, (size_t) size);
+    if (length == 0)
+        return {};
+
+    const auto text = untrustedText (static_cast<const char*> (data) + headerSize, juce::jmin (size - headerSize, (int) length));
+    if (! text.has_value())
+        return {};
+    return parseUntrustedXml (*text, stateLimits);
+}
+
+bool StateCodec::isCompleteBlock (const void* data, size_t size)
+{
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    const uint32_t length = statedLength (data, size);
+    if (length == 0 || (size_t) length > size - headerSize)
+        return false;
+
+    const auto xml = readBlock (data, (int) size);
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase (rootTag);
+}
+
+void StateCodec::saveState (juce::MemoryBlock& destination)
 {
     juce::ValueTree restored;
-    Identity current;
     {
-        const juce::ScopedLock sl (lock);
+        const juce::ScopedLock sl (restoredLock);
         restored = restoredState;
-        current = identity;
     }
+    const auto current = session.currentIdentity();
 
     juce::ValueTree tree (stateType);
     tree.setProperty (stateVersionProperty, 1, nullptr);
     tree.setProperty (presetNameProperty, current.presetName, nullptr);
     tree.setProperty (presetBankProperty, presetBankText (current.bank), nullptr);
-    if (const float scale = storedUiScale.load(); scale > 0.0f)
+    if (const float scale = uiScale.load(); scale > 0.0f)
         tree.setProperty (uiSizeProperty, (double) scale, nullptr);
 
     juce::StringArray ids;
@@ -151,16 +210,15 @@ void Platform::saveState (juce::MemoryBlock& destination)
     tree.appendChild (learnMap.saveToState(), nullptr);
 
     if (const auto xml = tree.createXml())
-        writeStateBlock (*xml, destination);
+        writeBlock (*xml, destination);
 }
 
-void Platform::restoreState (const void* data, int size)
+void StateCodec::restoreState (const void* data, int size)
 {
-    cancelPendingUpdate();
-    pendingProgram.store (-1);
+    session.cancelPendingProgram();
 
-    const auto xml = readStateBlock (data, size);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+    const auto xml = readBlock (data, size);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
         return;
 
     const auto read = juce::ValueTree::fromXml (*xml);
@@ -174,11 +232,11 @@ void Platform::restoreState (const void* data, int size)
     boundNumberText (tree, uiSizeProperty);
     boundControllerNumbers (tree.getChildWithName (midiType));
 
-    const auto name = tree.getProperty (presetNameProperty, "Init").toString();
-    const auto bank = presetBankFromText (tree.getProperty (presetBankProperty).toString());
+    const PresetSession::Identity restored { tree.getProperty (presetNameProperty, "Init").toString(),
+                                             presetBankFromText (tree.getProperty (presetBankProperty).toString()), 0 };
 
     if (const auto scale = static_cast<double> (tree.getProperty (uiSizeProperty, 0.0)); scale > 0.0)
-        setUiScale ((float) juce::jlimit (0.75, 2.0, scale));
+        uiScale.store ((float) juce::jlimit (0.75, 2.0, scale));
 
     learnMap.restoreFromState (tree.getChildWithName (midiType));
 
@@ -190,43 +248,29 @@ void Platform::restoreState (const void* data, int size)
 
     // The parameter tree takes `tree` itself and writes into it; this copy is never changed.
     const auto cleaned = tree.createCopy();
-    {
-        const juce::ScopedLock sl (lock);
-        queue.clear();
-        slots[0] = {};
-        slots[1] = {};
-        restoredState = cleaned;
-    }
-
     forEachRangedParameter (processor, [&] (juce::RangedAudioParameter& p) { addMissingEntries (tree, p); });
-    parameters.replaceState (tree);
 
-    forEachRangedParameter (processor, [&] (juce::RangedAudioParameter& p)
+    session.restore (restored, [&]
     {
-        const auto child = cleaned.getChildWithProperty (idProperty, p.paramID);
-        if (! child.hasProperty (valueProperty))
-            return;
+        {
+            const juce::ScopedLock sl (restoredLock);
+            restoredState = cleaned;
+        }
 
-        const float u = normalisedOf (p, (float) static_cast<double> (child.getProperty (valueProperty)));
-        if (std::abs (u - p.getValue()) > tolerance)
-            p.setValueNotifyingHost (u);
+        parameters.replaceState (tree);
+
+        forEachRangedParameter (processor, [&] (juce::RangedAudioParameter& p)
+        {
+            const auto child = cleaned.getChildWithProperty (idProperty, p.paramID);
+            if (! child.hasProperty (valueProperty))
+                return;
+
+            const float u = normalisedOf (p, (float) static_cast<double> (child.getProperty (valueProperty)));
+            if (std::abs (u - p.getValue()) > tolerance)
+                p.setValueNotifyingHost (u);
+        });
     });
 
-    {
-        const juce::ScopedLock sl (lock);
-        identity = { name, bank, 0 };
-    }
-    hostProgram.store (bank == PresetBank::factory ? juce::jmax (0, factoryPresetIndex (name)) : 0);
-    changeBroadcaster.sendChangeMessage();
-
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-    {
-        parameters.copyState();
-        undoManager.clearUndoHistory();
-        closePendingSwitch();
-    }
-
-    updateHostProgramDisplay();
+    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 } // namespace corvane

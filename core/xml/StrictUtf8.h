@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+
+namespace corvane
+{
+// True when the bytes are well-formed UTF-8: shortest forms only, no encoded
+// surrogates, nothing above U+10FFFF, no sequence cut off at the end. The
+// framework's own check accepts overlong forms and surrogates, which it then
+// decodes and encodes differently, so such text would not save as it was read.
+bool isStrictUtf8 (const char* bytes, size_t size) noexcept;
+} // namespace corvane

@@ -1,0 +1,196 @@
+#include "PanelTestSupport.h"
+#include "core/ParameterIds.h"
+
+#include <gtest/gtest.h>
+
+// What each animation frame repaints: nothing when nothing changed, the knob
+// the host moved, the LED boxes of moving meters, the ring of a learn target.
+using namespace vamor::test::panel;
+using vamor::test::pumpMessages;
+namespace ids = corvane::ids;
+
+namespace
+{
+// Counts the panel's paints.
+class CountingPanel : public VamorPanel
+{
+public:
+    using VamorPanel::VamorPanel;
+
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        VamorPanel::paint (g);
+    }
+
+    int paints = 0;
+};
+
+// Lies over the scaled panel in the window's holder, where no transform applies,
+// and records which 2 x 2 pixel cells of the window each paint's clip region
+// touches. (Under a scaled transform JUCE only reports the clip's bounds.)
+class ClipProbe : public juce::Component
+{
+public:
+    ClipProbe()
+    {
+        setInterceptsMouseClicks (false, false);
+        setWantsKeyboardFocus (false);
+        setAccessible (false);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        // The server's expose of a newly mapped window can reach JUCE late,
+        // whenever something next wakes its connection; such a paint of the
+        // whole window says nothing about what the panel asked for.
+        if (g.clipRegionIntersects ({ 0, 0, 1, 1 }) && g.clipRegionIntersects ({ getWidth() - 1, getHeight() - 1, 1, 1 })
+            && g.clipRegionIntersects ({ 0, getHeight() - 1, 1, 1 }) && g.clipRegionIntersects ({ getWidth() - 1, 0, 1, 1 }))
+        {
+            ++wholeWindowPaints;
+            return;
+        }
+
+        std::vector<juce::Rectangle<int>> cells;
+        for (int y = 0; y < getHeight(); y += cell)
+            for (int x = 0; x < getWidth(); x += cell)
+                if (g.clipRegionIntersects ({ x, y, cell, cell }))
+                    cells.push_back ({ x, y, cell, cell });
+        paints.push_back (std::move (cells));
+    }
+
+    static constexpr int cell = 2;
+    std::vector<std::vector<juce::Rectangle<int>>> paints;
+    int wholeWindowPaints = 0;
+};
+
+class Repaints : public ::testing::TestWithParam<float>
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<gui::TestWindow> (panel, GetParam());
+        ASSERT_TRUE (window->isReady());
+        window->getHolder().addAndMakeVisible (probe);
+        probe.setBounds (window->getHolder().getLocalBounds());
+
+        // The window's first expose can wait in Xlib's queue until something
+        // else arrives on JUCE's connection; a capture paints and drains it.
+        gui::capture (panel);
+        ASSERT_TRUE (waitFrames (panel, 5));
+        probe.paints.clear();
+        probe.wholeWindowPaints = 0;
+        panel.paints = 0;
+    }
+
+    void TearDown() override { window->getHolder().removeChildComponent (&probe); }
+
+    // A panel area in window cells, grown by a cell for rounding at the edges.
+    juce::Rectangle<int> inWindow (juce::Rectangle<int> panelArea) const
+    {
+        return (panelArea.toFloat() * GetParam()).getSmallestIntegerContainer().expanded (ClipProbe::cell);
+    }
+
+    bool touches (const std::vector<juce::Rectangle<int>>& cells, juce::Rectangle<int> panelArea) const
+    {
+        const auto area = (panelArea.toFloat() * GetParam()).toNearestInt();
+        for (const auto& c : cells)
+            if (c.intersects (area))
+                return true;
+        return false;
+    }
+
+    // Every cell of every paint lies inside the given panel areas.
+    ::testing::AssertionResult onlyInside (const std::vector<juce::Rectangle<int>>& panelAreas) const
+    {
+        juce::RectangleList<int> allowed;
+        for (const auto& a : panelAreas)
+            allowed.add (inWindow (a));
+
+        for (const auto& paint : probe.paints)
+            for (const auto& c : paint)
+                if (! allowed.containsRectangle (c))
+                    return ::testing::AssertionFailure() << "painted " << c.toString() << " (window pixels)";
+
+        return ::testing::AssertionSuccess();
+    }
+
+    VamorProcessor processor;
+    CountingPanel panel { processor, nullptr };
+    ClipProbe probe;
+    std::unique_ptr<gui::TestWindow> window;
+};
+} // namespace
+
+TEST_P (Repaints, ASettledPanelWithoutAudioPaintsNothing)
+{
+    ASSERT_TRUE (waitFrames (panel, 30));
+    EXPECT_EQ (panel.paints, 0);
+    EXPECT_TRUE (probe.paints.empty());
+}
+
+TEST_P (Repaints, HostAutomationRepaintsThatKnobWithinAFrame)
+{
+    // As a host's automation arrives: the value alone, no message to the panel.
+    const auto frame = panel.getFrameCount();
+    processor.parameters.getParameter (ids::output)->setValue (0.9f);
+    ASSERT_TRUE (pumpMessages (2000, [&] { return panel.paints > 0; }));
+    EXPECT_LE (panel.getFrameCount(), frame + 2);
+    ASSERT_TRUE (waitFrames (panel, 3));
+
+    auto* output = panel.findControl (ids::output);
+    ASSERT_FALSE (probe.paints.empty());
+    EXPECT_TRUE (touches (probe.paints.front(), output->getBounds().reduced (8)));
+    // The knob's frame and its shadow box, nothing else.
+    EXPECT_TRUE (onlyInside ({ { 584, 76, 114, 114 } }));
+    EXPECT_LE (probe.wholeWindowPaints, 1);
+}
+
+TEST_P (Repaints, MovingMetersRepaintOnlyTheirLedBoxes)
+{
+    processor.meters.gainReductionDb = 12.0f;
+    processor.meters.channelPeakDb[0] = -2.0f;
+    processor.meters.clipUntilMs = juce::Time::getMillisecondCounterHiRes() + 300.0;
+    ASSERT_TRUE (waitFrames (panel, 10));
+    processor.meters.gainReductionDb = 0.0f;
+    processor.meters.channelPeakDb[0] = -100.0f;
+
+    // Fallen and faded out: the -40 dB LED goes dark about 1.8 s later.
+    ASSERT_TRUE (pumpMessages (5000, [this]
+    {
+        for (const auto& led : panel.getLeds())
+            if (led.brightness > 0.001f)
+                return false;
+        return true;
+    }));
+    ASSERT_TRUE (waitFrames (panel, 3));
+
+    std::vector<juce::Rectangle<int>> ledBoxes;
+    for (const auto& led : panel.getLeds())
+        ledBoxes.push_back (led.box);
+
+    EXPECT_GE (probe.paints.size(), 5u);
+    EXPECT_TRUE (onlyInside (ledBoxes));
+    EXPECT_LE (probe.wholeWindowPaints, 1);
+
+    // Settled again: nothing more.
+    probe.paints.clear();
+    panel.paints = 0;
+    ASSERT_TRUE (waitFrames (panel, 30));
+    EXPECT_EQ (panel.paints, 0);
+}
+
+TEST_P (Repaints, AnArmedLearnTargetRepaintsItsOutlineOnly)
+{
+    panel.setLearnState (ids::release, {}); // repaints the whole panel once
+    ASSERT_TRUE (pumpMessages (2000, [this] { return probe.wholeWindowPaints > 0; }));
+    probe.paints.clear();
+    probe.wholeWindowPaints = 0;
+    ASSERT_TRUE (waitFrames (panel, 20));
+
+    EXPECT_FALSE (probe.paints.empty());
+    EXPECT_TRUE (onlyInside ({ panel.findControl (ids::release)->getBounds().expanded (6) }));
+    EXPECT_LE (probe.wholeWindowPaints, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, Repaints, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);
