@@ -39,10 +39,12 @@ target_link_libraries(VAMOR PUBLIC
     vamor_juce
     $<IF:$<BOOL:$<TARGET_PROPERTY:VAMOR_JUCE_HOSTING>>,vamor_juce_processors_hosting,vamor_juce_processors>)
 
-# Libraries our code calls directly, beside JUCE, are linked here, for example:
-#   find_package(CURL REQUIRED)
-#   target_link_libraries(VAMOR PRIVATE CURL::libcurl)
+# Libraries our code calls directly, beside JUCE, are linked here.
 # (PRIVATE: a static library still passes it on to every program's link.)
+# The online services call libcurl and libcrypto themselves.
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(VAMOR PRIVATE CURL::libcurl OpenSSL::Crypto)
 
 # vamor_link_shared_code(target [HOSTING]): our code, its headers and
 # definitions for a program or library built on it (tests, tools, benchmarks,

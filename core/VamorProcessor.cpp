@@ -3,6 +3,7 @@
 #include "core/LastInstanceRelease.h"
 #include "core/ParameterLayout.h"
 #include "editor/VamorEditor.h"
+#include "kit/online/Jobs.h"
 
 #include <cmath>
 
@@ -36,6 +37,7 @@ VamorProcessor::VamorProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, &undoManager, corvane::StateCodec::rootTag, corvane::createParameterLayout())
 {
+    ++kest::online::liveInstances;
     platform = std::make_unique<corvane::Platform> (*this, parameters, undoManager);
 
     namespace ids = corvane::ids;
@@ -68,6 +70,8 @@ VamorProcessor::~VamorProcessor()
     if (--liveProcessors == 0)
         corvane::runLastInstanceReleases();
     platform.reset();
+    // The last instance of the process also ends the background jobs.
+    kest::online::stopSharedWorkers();
     latencyTimer.stopTimer();
 }
 

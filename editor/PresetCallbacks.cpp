@@ -4,6 +4,7 @@
 #include "core/presets/FactoryPresets.h"
 #include "core/presets/PresetStore.h"
 #include "core/presets/UserPresetCache.h"
+#include "kit/OpenExternally.h"
 #include "kit/Palette.h"
 
 #include <unordered_map>
@@ -88,7 +89,7 @@ kest::PresetBrowser::ChipLook modeChipLook (const juce::String& chip)
 
 void showPresetsFolder()
 {
-    // TODO: kest::openExternally (userPresetsFolder().getFullPathName()) once the opener is in the tree.
+    kest::openExternally (corvane::userPresetsFolder().getFullPathName());
 }
 
 kest::PresetBrowser::Callbacks presetCallbacks (VamorProcessor& processor)

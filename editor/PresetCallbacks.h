@@ -14,9 +14,8 @@ std::vector<kest::PresetBrowser::Item> toBrowserItems (const std::vector<Browser
 kest::PresetBrowser::ChipLook modeChipLook (const juce::String& chip);
 
 // Shows the presets folder in the desktop's file manager (no file manager can be
-// told which file to select through the opener). To be opened through the kit's
-// one opener, kest::openExternally, never through a shell; it opens nothing
-// until that opener is in the tree.
+// told which file to select through the opener), through the kit's one opener,
+// kest::openExternally, never through a shell. A missing folder opens nothing.
 void showPresetsFolder();
 
 // The browser's data source for one processor: the presets, lists and file

@@ -1,23 +1,16 @@
 #pragma once
 
+#include "kit/SettingsFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 // The one settings file that every instance in the process shares (and that the
 // VST3 and CLAP modules share through the disk).
 namespace kest::settings
 {
-// The shared file object; made on first use, released at framework shut-down and
-// made again by a later call. Every change is written to disk at once.
-juce::PropertiesFile& file();
+// file(), folder() and lock() are declared with the kit, which uses them too.
 
 juce::PropertiesFile::Options options();
-
-// The folder that holds the settings file (and the presets and log folders).
-// Computed from the options: asking for it never creates the file object.
-juce::File folder();
-
-// Guards creation and deletion of the file object (re-entrant).
-juce::CriticalSection& lock();
 
 namespace keys
 {
@@ -30,13 +23,10 @@ inline constexpr const char* tooltips = "tooltips";
 inline constexpr const char* quickStartSeen = "quickStartSeen";
 inline constexpr const char* quickStartAtStartup = "quickStartAtStartup";
 inline constexpr const char* quickStartShownOnce = "quickStartShownOnce"; // earlier flag: only ever removed
-inline constexpr const char* checkForUpdates = "checkForUpdates";
-inline constexpr const char* lastUpdateCheck = "lastUpdateCheck";        // milliseconds since 1970 as text
-inline constexpr const char* updateUrl = "updateUrl";                    // default owned by the update checker
-inline constexpr const char* criticalShownPrefix = "criticalShown_";     // + version
 } // namespace keys
 
-// Defaults of the keys above (the list keys default to empty).
+// Defaults of the keys above (the list keys default to empty); the update keys
+// and theirs are in kit/SettingsFile.h.
 namespace defaults
 {
 inline constexpr bool showHiddenPresets = false;
@@ -44,8 +34,5 @@ inline constexpr bool presetKeepOpen = false;
 inline constexpr bool tooltips = true;
 inline constexpr bool quickStartSeen = false;
 inline constexpr bool quickStartAtStartup = false;
-inline constexpr bool checkForUpdates = true;
-inline constexpr const char* lastUpdateCheck = "0";
-inline constexpr bool criticalShown = false;
 } // namespace defaults
 } // namespace kest::settings

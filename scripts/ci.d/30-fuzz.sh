@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# libFuzzer runs over every fuzz target (the plug-in state reader and the preset
-# file reader read bytes from host projects and preset files), with AddressSanitizer
+# libFuzzer runs over every fuzz target (the plug-in state reader, the preset file
+# reader and the update document reader read bytes from host projects, preset
+# files and the network), with AddressSanitizer
 # and UndefinedBehaviorSanitizer: a bounded run per target, VAMOR_FUZZ_SECONDS each.
 # Longer runs by hand: scripts/fuzz-long.
 # The same sanitizer tree then runs the editor's window tests, with

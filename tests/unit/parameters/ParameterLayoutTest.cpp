@@ -1,33 +1,16 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterLayout.h"
+#include "tests/support/MinimalProcessor.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 // The smallest processor that can own the parameter tree.
-class LayoutHost : public juce::AudioProcessor
+class LayoutHost : public vamor::test::MinimalProcessor
 {
 public:
-    using juce::AudioProcessor::processBlock;
     LayoutHost() : tree (*this, nullptr, "VAMOR", corvane::createParameterLayout()) {}
-
-    const juce::String getName() const override { return "host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState tree;
 };

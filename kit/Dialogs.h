@@ -1,0 +1,39 @@
+#pragma once
+
+#include "kit/online/UpdateInfo.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The kit's message boxes. Each is an asynchronous, self-deleting modal window
+// over its parent: result 1 is the affirmative button (Return), 0 the negative one
+// (Escape). A window never outlives its parent: deleting the parent (or
+// dismissDialogs) closes it with result 0.
+namespace kest
+{
+// The bare window (no icon, the given look when not null, placed over parent); the
+// caller adds buttons and enters the modal state.
+juce::AlertWindow* makeAlertWindow (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
+                                    const juce::String& title, const juce::String& message);
+
+// One "OK" button (result 0) that Return and Escape both press.
+void showMessage (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
+                  const juce::String& title, const juce::String& message);
+
+// yesText (1, Return) and noText (0, Escape); onYes runs only for result 1.
+void askYesNo (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
+               const juce::String& title, const juce::String& message,
+               const juce::String& yesText, const juce::String& noText, std::function<void()> onYes);
+
+// "Update available": "DOWNLOAD" (1, Return) when the address passes
+// isDownloadLink, which then opens it; always "LATER" (0, Escape).
+void showUpdateAlert (juce::Component* parent, juce::LookAndFeel* lookAndFeel, const online::UpdateInfo& info);
+
+// Closes every open kit dialog over parent with result 0. A parent that owns the
+// look its dialogs use calls this in its destructor, before the look goes.
+void dismissDialogs (juce::Component* parent);
+
+// Open kit dialogs over parent (for the editor's tests and its own checks).
+juce::Array<juce::AlertWindow*> openDialogs (juce::Component* parent);
+} // namespace kest

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// The product's shared settings file as the kit's services see it. The product
+// defines these functions (one object per process, saved at once on every change).
+namespace kest::settings
+{
+// The shared file object; made on first use, released at framework shut-down and
+// made again by a later call. Every change is written to disk at once.
+juce::PropertiesFile& file();
+
+// The folder that holds the settings file (and the presets and log folders).
+// Computed from the options: asking for it never creates the file object.
+juce::File folder();
+
+// Guards creation and deletion of the file object (re-entrant).
+juce::CriticalSection& lock();
+
+namespace keys
+{
+inline constexpr const char* checkForUpdates = "checkForUpdates";
+inline constexpr const char* lastUpdateCheck = "lastUpdateCheck";    // milliseconds since 1970 as text
+inline constexpr const char* updateUrl = "updateUrl";                // default owned by the update checker
+inline constexpr const char* criticalShownPrefix = "criticalShown_"; // + version
+} // namespace keys
+
+namespace defaults
+{
+inline constexpr bool checkForUpdates = true;
+inline constexpr const char* lastUpdateCheck = "0";
+inline constexpr bool criticalShown = false;
+} // namespace defaults
+} // namespace kest::settings

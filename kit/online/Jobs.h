@@ -1,0 +1,28 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+// Background jobs shared by every plug-in instance of the process: three slots,
+// each running at most one thread. Slot 0 runs the update checks.
+namespace kest::online
+{
+inline constexpr int numJobSlots = 3;
+
+// Live plug-in processors of the process: each processor's constructor raises it,
+// and its destructor lowers it through stopSharedWorkers().
+extern std::atomic<int> liveInstances;
+
+// Runs task once on a new thread in the slot (0 to 2) unless the slot's thread is
+// still running; false (and the task destroyed unrun) when the slot is busy.
+bool startJob (int slot, std::function<void()> task);
+
+// Asks every job to end, waits up to 6000 ms each and empties the slots.
+void stopAllJobs();
+
+// For each processor's destructor: lowers liveInstances; the last one out stops all jobs.
+void stopSharedWorkers();
+
+// Whether the slot's thread is running now.
+bool isJobRunning (int slot);
+} // namespace kest::online

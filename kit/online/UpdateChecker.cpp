@@ -1,0 +1,177 @@
+#include "kit/online/UpdateChecker.h"
+#include "kit/MakerWebAddress.h"
+#include "kit/SettingsFile.h"
+#include "kit/online/HttpFetch.h"
+#include "kit/online/Jobs.h"
+#include "kit/online/Product.h"
+#include "kit/online/UpdateDocument.h"
+#include "kit/online/Versions.h"
+
+namespace kest::online
+{
+namespace
+{
+constexpr int updateSlot = 0;
+constexpr int fetchTimeoutMs = 5000;
+constexpr juce::int64 dayMs = 24 * 60 * 60 * 1000;
+
+template <typename Fn>
+auto withSettings (Fn&& fn)
+{
+    // Held while the file object is used: it may otherwise be released at shut-down meanwhile.
+    const juce::ScopedLock sl (settings::lock());
+    return fn (settings::file());
+}
+
+void writeSetting (const juce::String& key, const juce::var& value)
+{
+    withSettings ([&] (juce::PropertiesFile& f)
+    {
+        f.setValue (key, value);
+        return f.saveIfNeeded();
+    });
+}
+
+// Inside the gate when the last check is less than a day ago. A time more than a day
+// ahead cannot come from this clock's past checks, and would block checks for as long.
+bool checkedRecently (juce::int64 now, juce::int64 last)
+{
+    return now - last < dayMs && last - now <= dayMs;
+}
+} // namespace
+
+UpdateChecker::UpdateChecker()
+    : fetch (httpFetch),
+      publicKey (PublicKey::builtIn()),
+      version (productVersion)
+{
+    // Made here, on the thread that makes the checker, and only copied by jobs later.
+    const juce::WeakReference<UpdateChecker> madeNow (this);
+}
+
+UpdateChecker::~UpdateChecker() = default;
+
+UpdateChecker& UpdateChecker::instance()
+{
+    static UpdateChecker checker;
+    return checker;
+}
+
+void UpdateChecker::checkIfDue()
+{
+    if (getCheckForUpdates() && ! autoCheckStarted.exchange (true))
+        startCheck (false);
+}
+
+bool UpdateChecker::checkNow()
+{
+    return startCheck (true);
+}
+
+bool UpdateChecker::startCheck (bool force)
+{
+    juce::WeakReference<UpdateChecker> self (this);
+    return startJob (updateSlot, [this, self, force]
+    {
+        run (force);
+        if (force)
+            ++forcedChecksDone;
+
+        juce::MessageManager::callAsync ([self]
+        {
+            if (auto* checker = self.get())
+                checker->sendChangeMessage();
+        });
+    });
+}
+
+bool UpdateChecker::run (bool force)
+{
+    const auto now = juce::Time::currentTimeMillis();
+
+    if (! force)
+    {
+        const auto last = withSettings ([] (juce::PropertiesFile& f)
+        {
+            return f.getValue (settings::keys::lastUpdateCheck, settings::defaults::lastUpdateCheck).getLargeIntValue();
+        });
+        if (checkedRecently (now, last))
+            return isUpdateAvailable();
+    }
+
+    // Before the request, so that a failed request counts for the daily gate too.
+    writeSetting (settings::keys::lastUpdateCheck, juce::String (now));
+
+    const auto text = fetch != nullptr ? fetch (updateUrl(), {}, fetchTimeoutMs) : juce::String();
+    const auto document = parseSignedDocument (text, publicKey);
+    if (! namesThisProduct (document))
+    {
+        state = checkFailed;
+        return isUpdateAvailable();
+    }
+
+    auto found = readUpdateInfo (document);
+    const bool available = found.latest.isNotEmpty() && compareVersions (found.latest, version) > 0;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        updateAvailable = available;
+        latestInfo = available ? std::move (found) : UpdateInfo();
+    }
+    state = available ? updateFound : upToDate;
+    return available;
+}
+
+UpdateInfo UpdateChecker::info() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return latestInfo;
+}
+
+bool UpdateChecker::isUpdateAvailable() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return updateAvailable;
+}
+
+bool UpdateChecker::shouldShowCritical()
+{
+    const auto current = info();
+
+    // The version becomes part of a settings key, so only plain version text may.
+    if (! isUpdateAvailable() || ! current.critical || ! isPlainVersion (current.latest))
+        return false;
+
+    const auto key = settings::keys::criticalShownPrefix + current.latest;
+    const bool shown = withSettings ([&] (juce::PropertiesFile& f)
+    {
+        return f.getBoolValue (key, settings::defaults::criticalShown);
+    });
+    if (shown)
+        return false;
+
+    writeSetting (key, true);
+    return true;
+}
+
+juce::URL UpdateChecker::updateUrl() const
+{
+    const auto fallback = juce::String (makerWebAddress) + "/updates/vamor.json";
+    return juce::URL (withSettings ([&] (juce::PropertiesFile& f)
+    {
+        return f.getValue (settings::keys::updateUrl, fallback);
+    }));
+}
+
+bool getCheckForUpdates()
+{
+    return withSettings ([] (juce::PropertiesFile& f)
+    {
+        return f.getBoolValue (settings::keys::checkForUpdates, settings::defaults::checkForUpdates);
+    });
+}
+
+void setCheckForUpdates (bool on)
+{
+    writeSetting (settings::keys::checkForUpdates, on);
+}
+} // namespace kest::online

@@ -1,0 +1,338 @@
+#include "kit/AccentColour.h"
+#include "kit/Dialogs.h"
+#include "kit/MenuLook.h"
+#include "kit/OpenExternally.h"
+#include "kit/Palette.h"
+#include "kit/SettingsFile.h"
+#include "kit/online/EditorLink.h"
+#include "kit/online/Jobs.h"
+#include "tests/support/gui/GuiHarness.h"
+#include "tests/support/http/LoopbackHttpServer.h"
+#include "tests/support/signing/UpdateSigning.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+// The kit's dialogs over a parent in a real window, keys and clicks through the
+// dialog's own window, at 100 % and 200 %.
+namespace
+{
+namespace gui = vamor::test::gui;
+using vamor::test::pumpMessages;
+using Server = vamor::test::LoopbackHttpServer;
+
+constexpr int deadlineMs = 20000;
+
+// Stands in for an editor: the dialogs' parent.
+class Parent : public juce::Component
+{
+public:
+    Parent() { setSize (960, 340); }
+    void paint (juce::Graphics& g) override { g.fillAll (kest::palette::slate900); }
+};
+
+// Records what would be opened instead of opening it.
+struct Launches
+{
+    Launches()
+    {
+        previous = kest::setProcessLauncher ([this] (const juce::StringArray& arguments)
+        {
+            calls.add (arguments.joinIntoString (" "));
+            auto process = std::make_unique<juce::ChildProcess>();
+            process->start (juce::StringArray { "true" }, 0);
+            return process;
+        });
+    }
+    ~Launches() { kest::setProcessLauncher (previous); }
+
+    juce::StringArray calls;
+    kest::ProcessLauncher previous;
+};
+
+juce::var updateDocument (const juce::String& download)
+{
+    auto document = vamor::test::makeDocument ("1.2.0", false, download);
+    juce::Array<juce::var> notes { "Faster attack detector in GATE mode", "The output meter holds its peak for 1.5 s",
+                                   "Fixes a click when switching A/B" };
+    document.getDynamicObject()->setProperty ("notes", notes);
+    return document;
+}
+
+// The alert's buttons, left to right, joined with "|".
+juce::String buttonsOf (juce::AlertWindow& alert)
+{
+    std::vector<juce::TextButton*> buttons;
+    for (auto* child : alert.getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child))
+            buttons.push_back (b);
+    std::sort (buttons.begin(), buttons.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
+
+    juce::StringArray names;
+    for (auto* b : buttons)
+        names.add (b->getButtonText());
+    return names.joinIntoString ("|");
+}
+
+// Alert windows on the desktop, shown or not (a closed one goes a moment later).
+int alertWindowsOnDesktop()
+{
+    int n = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        n += dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)) != nullptr ? 1 : 0;
+    return n;
+}
+
+juce::TextButton* button (juce::AlertWindow& alert, const juce::String& text)
+{
+    for (auto* child : alert.getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
+            return b;
+    return nullptr;
+}
+
+// The alert's text, as its accessible label carries it: title, ". ", message.
+juce::String textOf (juce::AlertWindow& alert)
+{
+    for (auto* child : alert.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label->getText();
+    return {};
+}
+
+class Dialogs : public ::testing::TestWithParam<float>
+{
+protected:
+    void SetUp() override
+    {
+        Server::clearProxyEnvironment();
+        gui::clearXErrors();
+        window = std::make_unique<gui::TestWindow> (parent, GetParam());
+        ASSERT_TRUE (window->isReady());
+    }
+
+    void TearDown() override
+    {
+        kest::dismissDialogs (&parent);
+        pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; });
+        window.reset();
+        kest::online::stopAllJobs();
+        for (const auto& error : gui::xErrors())
+            ADD_FAILURE() << "X error: " << error.text;
+    }
+
+    juce::AlertWindow* waitForAlert()
+    {
+        pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; });
+        return gui::topmostAlertWindow();
+    }
+
+    bool waitUntilClosed()
+    {
+        return pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; });
+    }
+
+    void screenshot (juce::Component& c, const juce::String& name)
+    {
+        gui::saveScreenshot (gui::capture (c), "online", name + "-" + juce::String (juce::roundToInt (GetParam() * 100)));
+    }
+
+    Parent parent;
+    kest::MenuLook look; // the look the editor gives its dialogs
+    std::unique_ptr<gui::TestWindow> window;
+    Launches launches;
+};
+} // namespace
+
+TEST_P (Dialogs, AManualCheckShowsTheServedNotesAndReturnOpensTheDownload)
+{
+    const juce::String link ("https://kestdsp.example/get/vamor-1.2.0.tar.gz");
+    Server server;
+    server.serve ("/updates/vamor.json", Server::Response::text (vamor::test::signedText (updateDocument (link))));
+    kest::settings::file().setValue (kest::settings::keys::updateUrl, server.url ("/updates/vamor.json"));
+
+    kest::online::UpdateChecker checker;
+    checker.publicKey = vamor::test::rsaKey().publicKey();
+    kest::online::EditorLink editorLink (checker);
+    editorLink.onUpdateAvailable = [this] (const kest::online::UpdateInfo& info) { kest::showUpdateAlert (&parent, &look, info); };
+    editorLink.checkNow();
+
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Update available");
+    EXPECT_TRUE (textOf (*alert).contains (juce::String::fromUTF8 ("VAMOR 1.2.0 (March 2027) is available.\n\xc2\xb7 Faster attack detector in GATE mode")))
+        << textOf (*alert);
+    EXPECT_EQ (buttonsOf (*alert), "DOWNLOAD|LATER");
+    EXPECT_EQ (server.requests().size(), 1u);
+    screenshot (*alert, "update-alert");
+
+    ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_EQ (launches.calls.joinIntoString ("|"), "xdg-open " + link);
+    kest::settings::file().removeValue (kest::settings::keys::updateUrl);
+}
+
+TEST_P (Dialogs, EscapeOrLaterOpensNothing)
+{
+    kest::online::UpdateInfo info;
+    info.latest = "1.2.0";
+    info.download = "https://kestdsp.example/get/vamor-1.2.0.tar.gz";
+
+    kest::showUpdateAlert (&parent, &look, info);
+    ASSERT_NE (waitForAlert(), nullptr);
+    ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (waitUntilClosed());
+
+    kest::showUpdateAlert (&parent, &look, info);
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    ASSERT_NE (button (*alert, "LATER"), nullptr);
+    gui::click (*button (*alert, "LATER"));
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_TRUE (launches.calls.isEmpty());
+
+    kest::showUpdateAlert (&parent, &look, info);
+    alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    gui::click (*button (*alert, "DOWNLOAD"));
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_EQ (launches.calls.joinIntoString ("|"), "xdg-open " + info.download) << "a click on DOWNLOAD opens it";
+}
+
+TEST_P (Dialogs, AnAddressThatIsNoDownloadLinkGetsNoDownloadButton)
+{
+    kest::online::UpdateInfo info;
+    info.latest = "1.2.0";
+    info.notes = { "Faster attack detector in GATE mode" };
+    for (const auto* address : { "http://kestdsp.example/get", "https://kestdsp.example/a\"; touch /tmp/x; \"" })
+    {
+        info.download = address;
+        kest::showUpdateAlert (&parent, &look, info);
+        auto* alert = waitForAlert();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (buttonsOf (*alert), "LATER") << address;
+        if (juce::String (address).startsWith ("http:"))
+            screenshot (*alert, "update-alert-no-download");
+
+        ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
+        ASSERT_TRUE (waitUntilClosed());
+    }
+    EXPECT_TRUE (launches.calls.isEmpty());
+}
+
+TEST_P (Dialogs, AQuestionRunsItsActionOnlyForYes)
+{
+    int yes = 0;
+    const auto ask = [&]
+    {
+        kest::askYesNo (&parent, &look, "Save preset", "A preset named \"Room Nuke\" exists. Replace it?", "REPLACE", "CANCEL",
+                        [&] { ++yes; });
+        return waitForAlert();
+    };
+
+    auto* alert = ask();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (buttonsOf (*alert), "REPLACE|CANCEL");
+    screenshot (*alert, "question");
+    ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_EQ (yes, 0);
+
+    ASSERT_NE (ask(), nullptr);
+    ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_EQ (yes, 1);
+
+    alert = ask();
+    ASSERT_NE (alert, nullptr);
+    gui::click (*button (*alert, "CANCEL"));
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_EQ (yes, 1);
+
+    kest::askYesNo (&parent, &look, "Save preset", "Replace it?", "REPLACE", "CANCEL", {});
+    ASSERT_NE (waitForAlert(), nullptr);
+    ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (waitUntilClosed()) << "an empty action just closes";
+}
+
+TEST_P (Dialogs, AMessageClosesWithReturnOrEscape)
+{
+    for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+    {
+        kest::showMessage (&parent, &look, "VAMOR", "The preset could not be saved: the presets folder is not writable.");
+        auto* alert = waitForAlert();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (buttonsOf (*alert), "OK");
+        if (key == juce::KeyPress::returnKey)
+            screenshot (*alert, "message");
+
+        // Drawn by the kit's look: a warm panel (the framework's would be slate blue
+        // in this colour scheme) and the lone key filled with the accent.
+        const auto shot = gui::capture (*alert);
+        const auto panel = gui::pixelAt (shot, gui::windowPixelOf (*alert, { 8.0f, alert->getHeight() / 2.0f }));
+        EXPECT_GT (panel.getRed(), panel.getBlue() + 10) << panel.toDisplayString (true);
+        auto* ok = button (*alert, "OK");
+        ASSERT_NE (ok, nullptr);
+        const auto keyFill = gui::pixelAt (shot, gui::windowPixelOf (*ok, { 6.0f, ok->getHeight() / 2.0f }));
+        EXPECT_EQ (keyFill, kest::accentColour()) << keyFill.toDisplayString (true);
+
+        ASSERT_TRUE (gui::pressKey (juce::KeyPress (key)));
+        ASSERT_TRUE (waitUntilClosed());
+    }
+}
+
+TEST_P (Dialogs, ADialogNeverOutlivesItsParent)
+{
+    int yes = 0;
+    kest::askYesNo (&parent, &look, "Save preset", "Replace it?", "REPLACE", "CANCEL", [&] { ++yes; });
+    ASSERT_NE (waitForAlert(), nullptr);
+    EXPECT_EQ (kest::openDialogs (&parent).size(), 1);
+    kest::dismissDialogs (&parent);
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_EQ (yes, 0) << "dismissed with result 0";
+    EXPECT_TRUE (kest::openDialogs (&parent).isEmpty());
+
+    {
+        Parent shortLived;
+        gui::TestWindow other (shortLived, GetParam(), { 200, 500 });
+        ASSERT_TRUE (other.isReady());
+        kest::MenuLook ownLook;
+        kest::askYesNo (&shortLived, &ownLook, "Save preset", "Replace it?", "REPLACE", "CANCEL", [&] { ++yes; });
+        kest::showUpdateAlert (&shortLived, &ownLook, {});
+        ASSERT_TRUE (pumpMessages (deadlineMs, [&] { return kest::openDialogs (&shortLived).size() == 2; }));
+    } // parent, its window and the look go while both dialogs are open
+
+    EXPECT_EQ (gui::topmostAlertWindow(), nullptr) << "hidden at once";
+    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return alertWindowsOnDesktop() == 0; })) << "and deleted";
+    EXPECT_EQ (yes, 0);
+    EXPECT_TRUE (launches.calls.isEmpty());
+}
+
+TEST_P (Dialogs, AnAlertMadeOutsideTheDialogFunctionsGetsThePanelToo)
+{
+    // As the preset browser makes its rename prompt: its own window, a text box.
+    auto* prompt = new juce::AlertWindow ("Rename preset", "New name:", juce::MessageBoxIconType::NoIcon, &parent);
+    prompt->setLookAndFeel (&look);
+    prompt->addTextEditor ("name", "Room Nuke", {});
+    prompt->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    prompt->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    int result = -1;
+    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([&] (int r) { result = r; }), true);
+
+    auto* alert = waitForAlert();
+    ASSERT_EQ (alert, prompt);
+    screenshot (*alert, "prompt");
+    const auto panel = gui::pixelAt (gui::capture (*alert), gui::windowPixelOf (*alert, { 8.0f, alert->getHeight() / 2.0f }));
+    EXPECT_GT (panel.getRed(), panel.getBlue() + 10) << panel.toDisplayString (true);
+
+    ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_TRUE (pumpMessages (deadlineMs, [&] { return result == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, Dialogs, ::testing::Values (1.0f, 2.0f),
+                          [] (const ::testing::TestParamInfo<float>& scale)
+                          { return "Percent" + std::to_string (juce::roundToInt (scale.param * 100.0f)); });
