@@ -5,6 +5,8 @@
 #include "core/settings/SharedSettings.h"
 #include "resources/PanelImages.h"
 
+#include <cmath>
+
 namespace ui = corvane::ui;
 
 VamorEditor::View::View()

@@ -78,8 +78,9 @@ private:
     // A tooltip window of no parent while one of this editor's menus is open.
     kest::MenuTooltips menuTips { tooltipLook };
 
-    // The update checker's editor link and the update badge come with the
-    // update service; until then the top bar shows no badge.
+    // The update checker's editor link (its callbacks, the check at opening and
+    // the top bar's update badge) is wired with the overlays that answer it;
+    // until then the top bar shows no badge.
 
     View view;
     kest::TopBar topBar { "VAMOR" };
