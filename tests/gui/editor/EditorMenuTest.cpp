@@ -61,6 +61,11 @@ TEST_F (ControlMenu, RowsFollowTheParametersType)
     EXPECT_EQ (rows ("amount"), lines ({ "[Amount]", "Default (1.5)|Dbl-click|e", ellipsis, "---", "MIDI learn||e", "---", help ("amount") }));
     EXPECT_EQ (rows ("release"), lines ({ "[Release]", "Default (" + processor.parameters.getParameter ("release")->getText (processor.parameters.getParameter ("release")->getDefaultValue(), 24) + ")|Dbl-click|e", ellipsis, "---", "MIDI learn||e", "---", help ("release") }));
 
+    // The help row is text only: disabled, with nothing to run.
+    const auto modeRows = rowsOf (editor->buildControlMenu ("mode"));
+    EXPECT_FALSE (modeRows.back().enabled);
+    EXPECT_EQ (modeRows.back().action, nullptr);
+
     // No such parameter: nothing.
     EXPECT_EQ (editor->buildControlMenu ("clip").getNumItems(), 0);
     EXPECT_EQ (editor->buildControlMenu ("").getNumItems(), 0);

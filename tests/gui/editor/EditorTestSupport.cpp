@@ -71,7 +71,6 @@ std::vector<Row> rowsOf (const juce::PopupMenu& menu)
         row.ticked = item.isTicked;
         row.header = item.isSectionHeader;
         row.separator = item.isSeparator;
-        row.hasAction = item.action != nullptr;
         row.action = item.action;
         rows.push_back (row);
     }

@@ -57,7 +57,7 @@ void setPlainValue (VamorProcessor& p, const char* id, float plain);
 struct Row
 {
     juce::String text, right;
-    bool enabled = false, ticked = false, header = false, separator = false, hasAction = false;
+    bool enabled = false, ticked = false, header = false, separator = false;
     std::function<void()> action;
 };
 std::vector<Row> rowsOf (const juce::PopupMenu& menu);
