@@ -3,6 +3,7 @@
 #include "editor/UiScale.h"
 #include "core/VamorProcessor.h"
 #include "core/settings/SharedSettings.h"
+#include "kit/Dialogs.h"
 #include "resources/PanelImages.h"
 
 #include <cmath>
@@ -48,7 +49,8 @@ VamorEditor::VamorEditor (VamorProcessor& p)
     topBar.onPrev = [&platform] { platform.step (-1); };
     topBar.onNext = [&platform] { platform.step (1); };
     topBar.onDefault = [&platform] { platform.loadFactoryPreset (0, false); };
-    // onSave and onSaveAs come with the preset save dialogs.
+    topBar.onSave = [this] { saveCurrentPreset(); };
+    topBar.onSaveAs = [this] { showSaveAs(); };
     topBar.onUndo = [&platform] { platform.undo(); };
     topBar.onRedo = [&platform] { platform.redo(); };
     topBar.onSlot = [&platform] (int slot) { platform.selectSlot (juce::jlimit (0, 1, slot)); };
@@ -57,7 +59,8 @@ VamorEditor::VamorEditor (VamorProcessor& p)
         platform.copySlotToOther();
         topBar.showCopied();
     };
-    // onMenu comes with the main menu; onPresets and onBadge with the overlays.
+    topBar.onMenu = [this] { showMainMenu(); };
+    // onPresets and onBadge come with the overlays.
     panel.onControlMenu = [this] (const juce::String& id) { showControlMenu (id); };
     // onLogoClick (the quick start) comes with the overlays.
 
@@ -111,6 +114,10 @@ VamorEditor::~VamorEditor()
     platform.changes().removeChangeListener (this);
     processor.undoManager.removeChangeListener (this);
     platform.midiLearn().removeChangeListener (this);
+
+    // Their answers would reach a window that is gone; they use its look.
+    closeFileChooser();
+    kest::dismissDialogs (this);
 
     if (tooltipWindow != nullptr)
     {

@@ -3,6 +3,7 @@
 #include "editor/VamorPanel.h"
 #include "kit/MenuLook.h"
 #include "kit/MenuTooltips.h"
+#include "kit/PresetMetaPlate.h"
 #include "kit/TooltipLook.h"
 #include "kit/TopBar.h"
 
@@ -52,6 +53,27 @@ public:
     void refreshTopBar();
     void refreshMidiBadges();
 
+    // Preset saving and preset files anywhere on disk (VamorEditorPresetFiles.cpp).
+    // SAVE: rewrites the current user preset, or opens the save card when there is none.
+    void saveCurrentPreset();
+    // The "Save preset" card for a new user preset.
+    void showSaveAs();
+    // The "Edit preset" card for a user preset's category, tags and description.
+    void showEditMeta (const juce::String& name);
+    // The file choosers: import a preset file, export the current state to one.
+    void loadPresetFile();
+    void savePresetFile();
+    juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
+
+    // The top bar's menu (MainMenu.cpp): built afresh at each opening from the
+    // state at that moment; every row carries its own action.
+    juce::PopupMenu buildMainMenu();
+    void showMainMenu();
+    // Puts the support text (setupSummary) on the clipboard.
+    void copySystemInfo();
+    // The open preset browser, if any, lists the presets again.
+    void refreshPresetBrowser();
+
     // Shows one of the editor's menus in its look, with menu tooltips while
     // tooltips are on; the editor closes it if it is still open when the editor goes.
     void showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options);
@@ -68,6 +90,16 @@ public:
     kest::MenuLook& getMenuLook() noexcept { return menuLook; }
 
 private:
+    void saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+                     const juce::String& description, bool overwrite);
+    void applyMetaEdit (const juce::String& name, const kest::PresetMetaPlate::Values& values);
+    void importPresetFile (const juce::FileChooser& chooser);
+    void exportPresetFile (const juce::FileChooser& chooser);
+    void writePresetFileAs (const juce::File& chosen);
+    void launchFileChooser (const juce::String& title, const juce::File& start, int modeFlags,
+                            void (VamorEditor::*onResult) (const juce::FileChooser&));
+    void closeFileChooser();
+
     void layoutChildren();
     // The free area (without task bars) of the display that shows the editor.
     juce::Rectangle<int> displayUserArea() const;
@@ -87,11 +119,13 @@ private:
     corvane::ui::VamorPanel panel;
     juce::Viewport viewport;
 
-    // The glass overlay (preset browser, about card, quick start), the answer
-    // of a manual update check and the preset file chooser come with the
-    // overlay and preset-file code.
+    // The glass overlay (preset browser, about card, quick start) and the answer
+    // of a manual update check come with the overlay code.
 
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    // The last preset file chooser, and its window while that is open.
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::Component::SafePointer<juce::Component> fileChooserWindow;
     // The window of the last menu shown; JUCE 7 leaves a menu open when its
     // target component goes, so the editor closes it itself.
     juce::Component::SafePointer<juce::Component> openMenu;

@@ -1,28 +1,12 @@
 #include "editor/VamorEditor.h"
 #include "editor/ControlHelpTexts.h"
+#include "editor/ParameterGesture.h"
 #include "core/VamorProcessor.h"
 #include "kit/MenuRows.h"
 
 namespace
 {
-// Sets one value as a host gesture of the plug-in's own, an undo step of its
-// own. It runs after its menu has closed, perhaps after the window: it needs
-// only the instance, and does nothing once that has gone too.
-std::function<void()> setInGesture (VamorProcessor& processor, juce::RangedAudioParameter& parameter, float normalised)
-{
-    return [instance = juce::WeakReference<VamorProcessor> (&processor), target = &parameter, normalised]
-    {
-        auto* p = instance.get();
-        if (p == nullptr)
-            return;
-
-        p->platform->beginUndoStep();
-        target->beginChangeGesture();
-        target->setValueNotifyingHost (normalised);
-        target->endChangeGesture();
-        p->platform->beginUndoStep();
-    };
-}
+using corvane::ui::setInGesture;
 
 void addValueRows (juce::PopupMenu& menu, VamorEditor& editor, VamorProcessor& processor,
                    juce::RangedAudioParameter& parameter)

@@ -1,9 +1,22 @@
 #include "core/platform/PresetSession.h"
 
+#include "core/presets/PresetExport.h"
 #include "core/presets/PresetStore.h"
+#include "core/presets/UserPresetCache.h"
 
 namespace corvane
 {
+namespace
+{
+// The kept records learn of the program's own writes at once: listing the
+// presets next time reads not even the file just written.
+void noteWritten (const juce::File& file, const PresetRecord& written)
+{
+    if (isUserPresetFile (file))
+        UserPresetCache::shared().noteWritten (file, storedPresetRecord (written));
+}
+} // namespace
+
 PresetRecord PresetSession::makePresetRecord()
 {
     const auto current = currentIdentity();
@@ -37,9 +50,13 @@ int PresetSession::saveUserPreset (const juce::String& name, const PresetMeta& m
     actions.runQueued();
 
     juce::String savedName;
-    const int code = writeUserPreset ({ name, meta, snapshotParameters (parameters) }, overwrite, savedName);
+    PresetRecord record { name, meta, snapshotParameters (parameters) };
+    const int code = writeUserPreset (record, overwrite, savedName);
     if (code == saveResult::saved)
     {
+        record.name = savedName;
+        noteWritten (userPresetFile (savedName), record);
+
         auto next = currentIdentity();
         next.presetName = savedName;
         next.bank = PresetBank::user;
@@ -65,12 +82,13 @@ bool PresetSession::savePresetFileAs (const juce::File& file)
 {
     actions.runQueued();
 
-    const auto target = file.hasFileExtension (".vamor") ? file : file.withFileExtension (".vamor");
+    const auto target = presetExportTarget (file);
     auto record = makePresetRecord();
     record.name = target.getFileNameWithoutExtension();
 
     if (! writePresetFile (target, record))
         return false;
+    noteWritten (target, record);
 
     if (isUserPresetFile (target))
     {
@@ -97,6 +115,8 @@ bool PresetSession::updateUserPresetMeta (const juce::String& name, const Preset
         record->meta = meta;
         record->meta.tags = parsePresetTags (meta.tags.joinIntoString (","));
         result = writePresetFile (file, *record);
+        if (result)
+            noteWritten (file, *record);
     }
 
     changes.sendChangeMessage();

@@ -70,12 +70,10 @@ juce::StringArray parsePresetTags (const juce::String& text)
     return tags;
 }
 
-bool writePresetFile (const juce::File& file, const PresetRecord& record)
+namespace
 {
-    // An empty path would make the temporary file land in the working folder.
-    if (file.getFullPathName().isEmpty() || file.isDirectory())
-        return false;
-
+juce::XmlElement presetElement (const PresetRecord& record)
+{
     juce::XmlElement xml (rootTag);
 
     for (const auto& v : record.values)
@@ -94,8 +92,25 @@ bool writePresetFile (const juce::File& file, const PresetRecord& record)
     xml.setAttribute (categoryAttribute, category.isEmpty() ? juce::String ("User") : category);
     xml.setAttribute (tagsAttribute, record.meta.tags.joinIntoString (", "));
     xml.setAttribute (descriptionAttribute, record.meta.description.trim());
+    return xml;
+}
+} // namespace
 
-    return xml.writeTo (file);
+bool writePresetFile (const juce::File& file, const PresetRecord& record)
+{
+    // An empty path would make the temporary file land in the working folder.
+    if (file.getFullPathName().isEmpty() || file.isDirectory())
+        return false;
+
+    return presetElement (record).writeTo (file);
+}
+
+PresetRecord storedPresetRecord (const PresetRecord& record)
+{
+    // The writer's text read back by the reader: equal to reading the file, without the file.
+    if (auto stored = readPresetText (presetElement (record).toString(), record.name))
+        return *stored;
+    return record;
 }
 
 std::optional<PresetRecord> readPresetFile (const juce::File& file)

@@ -19,6 +19,10 @@ juce::StringArray parsePresetTags (const juce::String& text);
 // Written through a temporary file that then replaces the target; false when it cannot be written.
 bool writePresetFile (const juce::File& file, const PresetRecord& record);
 
+// What readPresetFile gives for the file writePresetFile makes of this record
+// (names and texts trimmed, tags parsed, numbers as written), read from memory.
+PresetRecord storedPresetRecord (const PresetRecord& record);
+
 // No record for a missing, oversized, damaged or foreign file, one with a DOCTYPE, or
 // anything but a regular file (a FIFO would block the open).
 std::optional<PresetRecord> readPresetFile (const juce::File& file);

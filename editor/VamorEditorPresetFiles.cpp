@@ -1,0 +1,238 @@
+#include "editor/VamorEditor.h"
+#include "editor/PlateOptions.h"
+#include "core/VamorProcessor.h"
+#include "core/presets/PresetExport.h"
+#include "core/presets/PresetStore.h"
+#include "kit/AlertLook.h"
+#include "kit/Dialogs.h"
+
+namespace
+{
+// JUCE 7's "native" chooser on Linux runs zenity or kdialog: it changes the
+// host's working folder, sets WINDOWID in the host's environment (unsafe beside
+// threads that read it) and waits on child processes. Its own chooser does none
+// of that; other systems keep their native dialogs.
+#if JUCE_LINUX || JUCE_BSD
+constexpr bool nativeFileDialogs = false;
+#else
+constexpr bool nativeFileDialogs = true;
+#endif
+
+constexpr float cardScale = 16.0f / 15.0f;
+constexpr const char* presetFilePattern = "*.vamor";
+
+const juce::String writeFailedText ("The preset could not be saved: the presets folder is not writable.");
+
+// Where the choosers open: the presets folder, else Documents, else home. A
+// chooser given nothing would open in the host's working folder.
+juce::File presetDialogFolder()
+{
+    for (const auto& folder : { corvane::userPresetsFolder(),
+                                juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                juce::File::getSpecialLocation (juce::File::userHomeDirectory) })
+        if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
+            return folder;
+
+    return {};
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
+void tellUser (VamorEditor& editor, const juce::String& text)
+{
+    kest::showMessage (&editor, &editor.getMenuLook(), "VAMOR", text);
+}
+} // namespace
+
+void VamorEditor::saveCurrentPreset()
+{
+    switch (processor.platform->saveCurrentPreset())
+    {
+        case corvane::saveResult::saved:        refreshPresetBrowser(); break;
+        case corvane::saveResult::unusableName: showSaveAs(); break;
+        case corvane::saveResult::writeFailed:  tellUser (*this, writeFailedText); break;
+        default: break;
+    }
+}
+
+void VamorEditor::showSaveAs()
+{
+    const auto record = processor.platform->makePresetRecord();
+    kest::PresetMetaPlate::show (view, "Save preset", true,
+                                 { record.name, record.meta.category, record.meta.tags, record.meta.description },
+                                 corvane::ui::plateOptions(),
+                                 [safe = juce::Component::SafePointer<VamorEditor> (this)] (const kest::PresetMetaPlate::Values& v)
+                                 {
+                                     if (auto* editor = safe.getComponent())
+                                         editor->saveAsWith (v.name, v.category, v.tags, v.description, false);
+                                 },
+                                 cardScale);
+}
+
+void VamorEditor::saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+                              const juce::String& description, bool overwrite)
+{
+    switch (processor.platform->saveUserPreset (name, { category, tags, description }, overwrite))
+    {
+        case corvane::saveResult::saved:
+            refreshPresetBrowser();
+            break;
+
+        case corvane::saveResult::exists:
+            kest::askYesNo (this, &menuLook, "Save preset",
+                            "A preset named " + quoted (corvane::sanitisePresetName (name)) + " exists. Replace it?",
+                            "REPLACE", "CANCEL",
+                            [safe = juce::Component::SafePointer<VamorEditor> (this), name, category, tags, description]
+                            {
+                                if (auto* editor = safe.getComponent())
+                                    editor->saveAsWith (name, category, tags, description, true);
+                            });
+            break;
+
+        case corvane::saveResult::unusableName:
+            tellUser (*this, "Please give the preset a name a file can have.");
+            break;
+
+        case corvane::saveResult::writeFailed:
+            tellUser (*this, writeFailedText);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void VamorEditor::showEditMeta (const juce::String& name)
+{
+    const auto record = corvane::readPresetFile (corvane::userPresetFile (name));
+    if (! record.has_value())
+        return;
+
+    kest::PresetMetaPlate::show (view, "Edit preset", false,
+                                 { name, record->meta.category, record->meta.tags, record->meta.description },
+                                 corvane::ui::plateOptions(),
+                                 [safe = juce::Component::SafePointer<VamorEditor> (this), name] (const kest::PresetMetaPlate::Values& v)
+                                 {
+                                     if (auto* editor = safe.getComponent())
+                                         editor->applyMetaEdit (name, v);
+                                 },
+                                 cardScale);
+}
+
+void VamorEditor::applyMetaEdit (const juce::String& name, const kest::PresetMetaPlate::Values& values)
+{
+    // The card keeps the name fixed; a failed rewrite is not reported.
+    processor.platform->updateUserPresetMeta (name, { values.category, values.tags, values.description });
+    refreshPresetBrowser();
+}
+
+//==============================================================================
+void VamorEditor::loadPresetFile()
+{
+    launchFileChooser ("Load preset file", presetDialogFolder(),
+                       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                       &VamorEditor::importPresetFile);
+}
+
+void VamorEditor::importPresetFile (const juce::FileChooser& chooser)
+{
+    const auto file = chooser.getResult();
+    if (file.getFullPathName().isEmpty())
+        return;
+
+    // The Platform reads through the preset reader: size cap, untrusted XML, regular files only.
+    if (! processor.platform->loadPresetFile (file))
+        tellUser (*this, "This is not a " + juce::String ("VAMOR") + " preset file.");
+}
+
+void VamorEditor::savePresetFile()
+{
+    const auto name = juce::File::createLegalFileName (processor.platform->currentName());
+    launchFileChooser ("Save preset file", presetDialogFolder().getChildFile (name + ".vamor"),
+                       juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                           | juce::FileBrowserComponent::warnAboutOverwriting,
+                       &VamorEditor::exportPresetFile);
+}
+
+void VamorEditor::exportPresetFile (const juce::FileChooser& chooser)
+{
+    const auto chosen = chooser.getResult();
+    if (chosen.getFullPathName().isEmpty())
+        return;
+
+    // The chooser asked about the name as typed; "Kick" is written as Kick.vamor,
+    // which it never looked at.
+    if (! corvane::exportReplacesUnaskedFile (chosen))
+    {
+        writePresetFileAs (chosen);
+        return;
+    }
+
+    kest::askYesNo (this, &menuLook, "Save preset file",
+                    "A file named " + quoted (corvane::presetExportTarget (chosen).getFileName()) + " exists. Replace it?",
+                    "REPLACE", "CANCEL",
+                    [safe = juce::Component::SafePointer<VamorEditor> (this), chosen]
+                    {
+                        if (auto* editor = safe.getComponent())
+                            editor->writePresetFileAs (chosen);
+                    });
+}
+
+void VamorEditor::writePresetFileAs (const juce::File& chosen)
+{
+    if (! processor.platform->savePresetFileAs (chosen))
+        tellUser (*this, "The preset file could not be written.");
+
+    refreshPresetBrowser();
+}
+
+void VamorEditor::launchFileChooser (const juce::String& title, const juce::File& start, int modeFlags,
+                                     void (VamorEditor::*onResult) (const juce::FileChooser&))
+{
+    closeFileChooser();
+    fileChooser = std::make_unique<juce::FileChooser> (title, start, presetFilePattern, nativeFileDialogs);
+    fileChooser->launchAsync (modeFlags, [safe = juce::Component::SafePointer<VamorEditor> (this), onResult] (const juce::FileChooser& chooser)
+    {
+        if (auto* editor = safe.getComponent())
+            (editor->*onResult) (chooser);
+    });
+
+    // JUCE's own chooser is made modal before launchAsync returns.
+    if (! nativeFileDialogs)
+        fileChooserWindow = juce::Component::getCurrentlyModalComponent();
+}
+
+void VamorEditor::closeFileChooser()
+{
+    // JUCE's chooser asks its own questions (overwrite, new folder) in alert
+    // windows that outlive it; close those stacked over it. Kit dialogs are left
+    // to their own parents.
+    if (auto* window = fileChooserWindow.getComponent(); window != nullptr && window->isCurrentlyModal (false))
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        juce::Array<juce::Component::SafePointer<juce::Component>> above;
+        for (int i = 0; i < modal.getNumModalComponents() && modal.getModalComponent (i) != window; ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+                if (! alert->getProperties().contains (kest::alertMessageProperty))
+                    above.add (alert);
+
+        for (auto& alert : above)
+            if (alert != nullptr)
+            {
+                alert->exitModalState (0);
+                alert->setVisible (false);
+            }
+    }
+
+    fileChooser.reset();
+    fileChooserWindow = nullptr;
+}
+
+void VamorEditor::refreshPresetBrowser()
+{
+    // The kept preset records already know a file the Platform wrote; the
+    // browser itself comes with the overlays.
+}
