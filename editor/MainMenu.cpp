@@ -108,7 +108,7 @@ private:
         {
             const auto info = checker.info();
             addWithHelp (row (withEllipsis ("Update available: " + info.latest), {},
-                              act ([info] (VamorEditor& e) { kest::showUpdateAlert (&e, &e.getMenuLook(), info); })),
+                              act ([info] (VamorEditor& e) { kest::showUpdateAlert (&e.getView(), &e.getMenuLook(), info); })),
                          ui::helpLine ("UPDATE", "what is new, and the download link"));
         }
 

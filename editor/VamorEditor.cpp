@@ -117,6 +117,7 @@ VamorEditor::~VamorEditor()
 
     // Their answers would reach a window that is gone; they use its look.
     closeFileChooser();
+    kest::dismissDialogs (&view);
     kest::dismissDialogs (this);
 
     if (tooltipWindow != nullptr)

@@ -41,9 +41,10 @@ juce::String quoted (const juce::String& text)
     return "\"" + text + "\"";
 }
 
+// Dialogs over the scaled canvas come out as large as the panel's own text.
 void tellUser (VamorEditor& editor, const juce::String& text)
 {
-    kest::showMessage (&editor, &editor.getMenuLook(), "VAMOR", text);
+    kest::showMessage (&editor.getView(), &editor.getMenuLook(), "VAMOR", text);
 }
 } // namespace
 
@@ -82,7 +83,7 @@ void VamorEditor::saveAsWith (const juce::String& name, const juce::String& cate
             break;
 
         case corvane::saveResult::exists:
-            kest::askYesNo (this, &menuLook, "Save preset",
+            kest::askYesNo (&view, &menuLook, "Save preset",
                             "A preset named " + quoted (corvane::sanitisePresetName (name)) + " exists. Replace it?",
                             "REPLACE", "CANCEL",
                             [safe = juce::Component::SafePointer<VamorEditor> (this), name, category, tags, description]
@@ -171,7 +172,7 @@ void VamorEditor::exportPresetFile (const juce::FileChooser& chooser)
         return;
     }
 
-    kest::askYesNo (this, &menuLook, "Save preset file",
+    kest::askYesNo (&view, &menuLook, "Save preset file",
                     "A file named " + quoted (corvane::presetExportTarget (chosen).getFileName()) + " exists. Replace it?",
                     "REPLACE", "CANCEL",
                     [safe = juce::Component::SafePointer<VamorEditor> (this), chosen]

@@ -1,0 +1,328 @@
+#include "tests/gui/editor/EditorTestSupport.h"
+#include "tests/gui/presetfiles/PresetDialogsSupport.h"
+
+#include "core/presets/PresetStore.h"
+#include "kit/PresetMetaPlateLayout.h"
+
+#include <gtest/gtest.h>
+
+// SAVE, SAVE AS, the edit card, and import and export through the file
+// chooser, in a real editor window with input through the peers.
+namespace
+{
+using namespace vamor::test::editor;
+using namespace vamor::test::presetdialogs;
+using vamor::test::pumpMessages;
+
+class PresetFilesAtScale : public PresetDialogs,
+                           public ::testing::WithParamInterface<float>
+{
+};
+
+TEST_P (PresetFilesAtScale, SaveOnInitOpensTheSaveCardThatWritesTheFileAndMakesItCurrent)
+{
+    open (GetParam());
+    ASSERT_NE (topKey ("SAVE"), nullptr);
+    gui::click (*topKey ("SAVE"));
+
+    auto* card = waitForPlate();
+    ASSERT_NE (card, nullptr) << "Init is no user preset: SAVE opens SAVE AS";
+    EXPECT_EQ (card->getNameBox().getText(), "My preset");
+    EXPECT_EQ (card->getCategories(),
+               juce::StringArray ({ "User", "Drums", "Vocal", "Bass", "Guitar", "Keys / Synth", "Mix Bus", "Master" }));
+    // The card covers the canvas at 16/15 of its size.
+    EXPECT_EQ (card->getBounds(), juce::Rectangle<int> (0, 0, 900, 319));
+    shoot ("save-card");
+
+    gui::typeText ("Kick Bus");
+    gui::click (*card, card->chipLayout().rects.back().toFloat().getCentre());
+    ASSERT_TRUE (pumpMessages (5000, [card] { return card->getTagBox().hasKeyboardFocus (true); }));
+    gui::typeText ("Punchy, #Drums,");
+    EXPECT_TRUE (pumpMessages (5000, [card] { return card->getTags() == juce::StringArray ("punchy", "drums"); }));
+    gui::typeText ("PARA");
+    EXPECT_EQ (card->completeTag(), "parallel") << "the factory tags are offered";
+    gui::pressKey (juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (pumpMessages (5000, [card] { return card->getTags().contains ("parallel"); }));
+    shoot ("save-card-filled");
+
+    setPlainValue (processor, "amount", 6.5f);
+    gui::click (*card, kest::plateLayout::saveKey (card->getCardBounds()).toFloat().getCentre());
+    const auto file = corvane::userPresetFile ("Kick Bus");
+    ASSERT_TRUE (pumpMessages (5000, [&file] { return file.existsAsFile(); }));
+
+    const auto record = corvane::readPresetFile (file);
+    ASSERT_TRUE (record.has_value());
+    EXPECT_EQ (record->meta.tags, juce::StringArray ({ "punchy", "drums", "parallel" }));
+    EXPECT_EQ (record->meta.category, "User");
+    EXPECT_FLOAT_EQ ((float) record->values["amount"], 6.5f);
+    EXPECT_EQ (processor.platform->currentName(), "Kick Bus");
+    EXPECT_EQ (processor.platform->currentBank(), corvane::PresetBank::user);
+    EXPECT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+
+    // SAVE now rewrites that preset with the current values and its metadata, without a card.
+    setPlainValue (processor, "amount", 3.0f);
+    gui::click (*topKey ("SAVE"));
+    ASSERT_TRUE (pumpMessages (5000, [&file] { return corvane::readPresetFile (file)->values["amount"].equals (3.0); }));
+    EXPECT_EQ (corvane::readPresetFile (file)->meta.tags, juce::StringArray ({ "punchy", "drums", "parallel" }));
+    EXPECT_TRUE (dispatchPending());
+    EXPECT_EQ (plate(), nullptr);
+}
+
+TEST_P (PresetFilesAtScale, ATakenNameAsksAndOnlyReplaceRewritesIt)
+{
+    open (GetParam());
+    ASSERT_EQ (processor.platform->saveUserPreset ("Bass", {}, false), corvane::saveResult::saved);
+    const auto file = corvane::userPresetFile ("Bass");
+    const auto before = file.loadFileAsString();
+    setPlainValue (processor, "amount", 9.0f);
+
+    const auto saveAs = [this] (const juce::String& name)
+    {
+        gui::click (*topKey ("SAVE AS"));
+        auto* card = waitForPlate();
+        ASSERT_NE (card, nullptr);
+        gui::typeText (name);
+        gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    };
+
+    saveAs ("Bass");
+    auto* question = waitForAlert();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Save preset");
+    EXPECT_EQ (messageOf (*question), "A preset named \"Bass\" exists. Replace it?");
+    EXPECT_EQ (buttonsOf (*question), "REPLACE|CANCEL");
+    EXPECT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; })) << "the question stands alone";
+    shootScreen ("replace-question", question);
+
+    ASSERT_TRUE (pressAlertButton (*question, "CANCEL"));
+    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+    EXPECT_EQ (file.loadFileAsString(), before) << "CANCEL keeps the bytes";
+
+    // The name is quoted as its file name: "Bass:" is the file Bass.
+    saveAs ("Bass:");
+    question = waitForAlert();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (messageOf (*question), "A preset named \"Bass\" exists. Replace it?");
+    ASSERT_TRUE (pressAlertButton (*question, "REPLACE"));
+    ASSERT_TRUE (pumpMessages (5000, [&file] { return corvane::readPresetFile (file)->values["amount"].equals (9.0); }));
+    EXPECT_EQ (processor.platform->currentName(), "Bass");
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, PresetFilesAtScale, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);
+
+TEST_F (PresetDialogs, NamesNoFileCanHaveAndAnUnwritableFolderSaySo)
+{
+    open (1.0f);
+    const auto saveAsAndRead = [this] (const juce::String& name) -> juce::String
+    {
+        gui::click (*topKey ("SAVE AS"));
+        if (waitForPlate() == nullptr)
+            return "no card";
+        gui::typeText (name);
+        gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+        auto* message = waitForAlert();
+        if (message == nullptr)
+            return "no message";
+        const auto text = message->getName() + ": " + messageOf (*message) + " [" + buttonsOf (*message) + "]";
+        pressAlertButton (*message, "OK");
+        pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; });
+        return text;
+    };
+
+    EXPECT_EQ (saveAsAndRead ("CON"), "VAMOR: Please give the preset a name a file can have. [OK]");
+    EXPECT_EQ (saveAsAndRead ("::"), "VAMOR: Please give the preset a name a file can have. [OK]");
+
+    // A regular file where the presets folder should be.
+    ASSERT_TRUE (corvane::userPresetsFolder().getParentDirectory().createDirectory());
+    ASSERT_TRUE (corvane::userPresetsFolder().replaceWithText ("in the way"));
+    EXPECT_EQ (saveAsAndRead ("Lead"),
+               "VAMOR: The preset could not be saved: the presets folder is not writable. [OK]");
+    shootScreen ("not-writable-message", nullptr);
+    EXPECT_EQ (processor.platform->currentName(), "Init");
+}
+
+TEST_F (PresetDialogs, TheEditCardKeepsTheNameAndRewritesOnlyTheMetadata)
+{
+    open (1.0f);
+    ASSERT_EQ (processor.platform->saveUserPreset ("Warm Bass", { "Bass", { "warm" }, "low" }, false), corvane::saveResult::saved);
+    const auto values = corvane::readPresetFile (corvane::userPresetFile ("Warm Bass"))->values;
+    processor.platform->loadFactoryPreset (0, false);
+
+    editor->showEditMeta ("Missing");
+    EXPECT_TRUE (dispatchPending());
+    EXPECT_EQ (plate(), nullptr) << "no file, no card";
+
+    editor->showEditMeta ("Warm Bass");
+    auto* card = waitForPlate();
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (card->getNameBox().getText(), "Warm Bass");
+    EXPECT_TRUE (card->getNameBox().isReadOnly());
+    EXPECT_EQ (card->getCategoryIndex(), 3);
+    shoot ("edit-card");
+
+    ASSERT_TRUE (pumpMessages (5000, [card] { return card->getDescriptionBox().hasKeyboardFocus (true); }));
+    card->getDescriptionBox().selectAll();
+    gui::typeText ("round low end");
+    gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpMessages (5000, [] { return corvane::readPresetFile (corvane::userPresetFile ("Warm Bass"))->meta.description
+                                                 == "round low end"; }));
+
+    const auto after = corvane::readPresetFile (corvane::userPresetFile ("Warm Bass"));
+    EXPECT_EQ (after->name, "Warm Bass");
+    EXPECT_EQ (after->meta.category, "Bass");
+    EXPECT_EQ (after->meta.tags, juce::StringArray ("warm"));
+    EXPECT_EQ (after->values, values) << "values as stored, not the current ones";
+    EXPECT_EQ (processor.platform->currentName(), "Init");
+}
+
+//==============================================================================
+TEST_F (PresetDialogs, ImportReadsOnlyPresetFilesOfThisProduct)
+{
+    open (1.0f);
+    const auto folder = scratchFolder();
+    const auto text = folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (text.replaceWithText ("not a preset"));
+    const auto foreign = folder.getChildFile ("Other.vamor");
+    ASSERT_TRUE (foreign.replaceWithText ("<?xml version=\"1.0\"?>\n<OTHERPRESET amount=\"4\"/>"));
+    corvane::PresetRecord shared { "Shared Kick", {}, {} };
+    shared.values.set ("amount", 5.5);
+    const auto preset = folder.getChildFile ("Shared Kick.vamor");
+    ASSERT_TRUE (corvane::writePresetFile (preset, shared));
+
+    for (const auto& file : { text, foreign })
+    {
+        editor->loadPresetFile();
+        auto* chooser = waitForChooser();
+        ASSERT_NE (chooser, nullptr);
+        EXPECT_EQ (chooser->getName(), "Load preset file");
+        ASSERT_TRUE (chooseFile (*chooser, file.getFullPathName()));
+
+        auto* message = waitForAlert();
+        ASSERT_NE (message, nullptr) << file.getFileName();
+        EXPECT_EQ (messageOf (*message), "This is not a VAMOR preset file.");
+        pressAlertButton (*message, "OK");
+        ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+        EXPECT_EQ (processor.platform->currentName(), "Init");
+    }
+
+    editor->loadPresetFile();
+    auto* chooser = waitForChooser();
+    ASSERT_NE (chooser, nullptr);
+    ASSERT_TRUE (chooseFile (*chooser, preset.getFullPathName()));
+    EXPECT_TRUE (pumpMessages (5000, [this] { return processor.platform->currentName() == "Shared Kick"; }));
+    EXPECT_EQ (processor.platform->currentBank(), corvane::PresetBank::file);
+    EXPECT_FLOAT_EQ (plainValue (processor, "amount"), 5.5f);
+    EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
+}
+
+TEST_F (PresetDialogs, ExportProposesTheCurrentNameAndAsksBeforeReplacingAFileTheChooserNeverSaw)
+{
+    open (1.0f);
+
+    // No presets folder yet: the chooser starts in Documents (made here), else home.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_TRUE (documents.createDirectory());
+    editor->savePresetFile();
+    auto* chooser = waitForChooser();
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_EQ (chooser->getName(), "Save preset file");
+    EXPECT_EQ (browserOf (*chooser)->getRoot(), documents);
+    EXPECT_EQ (browserOf (*chooser)->getSelectedFile (0), documents.getChildFile ("Init.vamor"));
+    shootScreen ("export-chooser", chooser);
+    ASSERT_TRUE (cancelChooser (*chooser));
+    EXPECT_TRUE (dispatchPending());
+    EXPECT_EQ (gui::topmostAlertWindow(), nullptr) << "cancelling shows nothing";
+    EXPECT_FALSE (documents.getChildFile ("Init.vamor").exists()) << "and writes nothing";
+
+    // With the presets folder: it starts there.
+    ASSERT_EQ (processor.platform->saveUserPreset ("Kick", {}, false), corvane::saveResult::saved);
+    processor.platform->loadFactoryPreset (0, false);
+    const auto kick = corvane::userPresetFile ("Kick");
+    const auto before = kick.loadFileAsString();
+    setPlainValue (processor, "amount", 8.0f);
+
+    const auto exportAs = [this] (const juce::String& name) -> juce::AlertWindow*
+    {
+        editor->savePresetFile();
+        auto* box = waitForChooser();
+        if (box == nullptr)
+            return nullptr;
+        EXPECT_EQ (browserOf (*box)->getRoot(), corvane::userPresetsFolder());
+        EXPECT_TRUE (chooseFile (*box, name));
+        return waitForAlert();
+    };
+
+    auto* question = exportAs ("Kick");
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Save preset file");
+    EXPECT_EQ (messageOf (*question), "A file named \"Kick.vamor\" exists. Replace it?");
+    EXPECT_EQ (buttonsOf (*question), "REPLACE|CANCEL");
+    shootScreen ("export-replace-question", question);
+    ASSERT_TRUE (pressAlertButton (*question, "CANCEL"));
+    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+    EXPECT_EQ (kick.loadFileAsString(), before);
+    EXPECT_EQ (processor.platform->currentName(), "Init");
+
+    question = exportAs ("Kick");
+    ASSERT_NE (question, nullptr);
+    ASSERT_TRUE (pressAlertButton (*question, "REPLACE"));
+    ASSERT_TRUE (pumpMessages (5000, [&kick] { return corvane::readPresetFile (kick)->values["amount"].equals (8.0); }));
+    EXPECT_EQ (processor.platform->currentName(), "Kick") << "an export into the presets folder becomes current";
+    EXPECT_EQ (processor.platform->currentBank(), corvane::PresetBank::user);
+
+    // A new name writes at once.
+    editor->savePresetFile();
+    chooser = waitForChooser();
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_EQ (browserOf (*chooser)->getSelectedFile (0).getFileName(), "Kick.vamor") << "named after the current preset";
+    ASSERT_TRUE (chooseFile (*chooser, "Snare"));
+    EXPECT_TRUE (pumpMessages (5000, [] { return corvane::userPresetFile ("Snare").existsAsFile(); }));
+    EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
+}
+
+TEST_F (PresetDialogs, ClosingTheEditorTakesItsChooserAndQuestionsAlong)
+{
+    open (1.0f);
+    ASSERT_EQ (processor.platform->saveUserPreset ("Kick", {}, false), corvane::saveResult::saved);
+    const auto kick = corvane::userPresetFile ("Kick");
+    const auto before = kick.loadFileAsString();
+
+    // The chooser open.
+    editor->savePresetFile();
+    juce::Component::SafePointer<juce::Component> chooser (waitForChooser());
+    ASSERT_NE (chooser, nullptr);
+    closeEditor();
+    EXPECT_TRUE (pumpMessages (5000, [&chooser] { return chooser == nullptr || ! chooser->isShowing(); }));
+    EXPECT_TRUE (dispatchPending());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    // The replace question open.
+    open (1.0f);
+    editor->savePresetFile();
+    auto* box = waitForChooser();
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (chooseFile (*box, "Kick"));
+    juce::Component::SafePointer<juce::AlertWindow> question (waitForAlert());
+    ASSERT_NE (question, nullptr);
+    setPlainValue (processor, "amount", 8.0f);
+    closeEditor();
+    EXPECT_TRUE (pumpMessages (5000, [&question] { return question == nullptr || ! question->isShowing(); }));
+    EXPECT_TRUE (dispatchPending());
+    EXPECT_EQ (kick.loadFileAsString(), before) << "no answer, no write";
+
+    // The chooser's own overwrite question goes with it too.
+    open (1.0f);
+    editor->savePresetFile();
+    box = waitForChooser();
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (chooseFile (*box, "Kick.vamor"));
+    juce::Component::SafePointer<juce::AlertWindow> overwrite (waitForAlert());
+    ASSERT_NE (overwrite, nullptr) << "the chooser asks about a file it sees";
+    shootScreen ("chooser-overwrite-question", overwrite);
+    closeEditor();
+    EXPECT_TRUE (pumpMessages (5000, [&overwrite] { return overwrite == nullptr || ! overwrite->isShowing(); }));
+    EXPECT_TRUE (dispatchPending());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (kick.loadFileAsString(), before);
+}
+} // namespace
