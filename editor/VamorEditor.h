@@ -88,6 +88,7 @@ public:
     corvane::ui::VamorPanel& getPanel() noexcept { return panel; }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
     kest::MenuLook& getMenuLook() noexcept { return menuLook; }
+    const kest::MenuTooltips& getMenuTooltips() const noexcept { return menuTips; }
 
 private:
     void saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,

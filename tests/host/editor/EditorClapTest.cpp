@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 // The product window of the built CLAP module, in a plain X11 window standing
@@ -170,6 +171,73 @@ TEST_F (ClapEditor, ResizesKeepTheAspectRatioAndAreStored)
     ASSERT_TRUE (view->set_size (host.plugin(), 1200, 425));
     EXPECT_EQ (size(), juce::Point<uint32_t> (1200, 425));
     EXPECT_DOUBLE_EQ (storedUiSize(), 1.25);
+}
+
+TEST_F (ClapEditor, TheMainMenuOpensAndItsSizeStepReachesTheHost)
+{
+    X11TestWindow parent (2000, 800);
+    show (parent);
+    gui::x11::Capture shot;
+    ASSERT_TRUE (pumpUntil (5000, [&]
+    {
+        return gui::x11::captureWindow (parent.getWindow(), shot) && shot.argb[(size_t) 170 * (size_t) shot.width + 480] != 0xff000000u;
+    }));
+
+    // The plug-in's menus are top-level windows of its own connection; a tip is smaller than any of them.
+    std::vector<gui::x11::WindowArea> known;
+    const auto newMenu = [&known] (gui::x11::WindowArea& found)
+    {
+        for (const auto& w : gui::x11::viewableTopLevelWindows())
+            if (w.height >= 100 && std::none_of (known.begin(), known.end(), [&w] (const auto& k) { return k.window == w.window; }))
+            {
+                found = w;
+                known.push_back (w);
+                return true;
+            }
+        return false;
+    };
+    known = gui::x11::viewableTopLevelWindows();
+    // A menu ignores a release in its first 250 ms.
+    const auto settle = [this]
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 350;
+        pumpUntil (1000, [until] { return juce::Time::getMillisecondCounter() > until; });
+    };
+
+    ASSERT_TRUE (gui::x11::fakeClick (juce::roundToInt (me::menuKeyCentre.x), juce::roundToInt (me::menuKeyCentre.y)));
+    gui::x11::WindowArea menu;
+    ASSERT_TRUE (pumpUntil (5000, [&] { return newMenu (menu); })) << "the main menu opens";
+    EXPECT_GE (menu.width, 236);
+    settle();
+
+    // Drawn by the module: the menu's warm panel, not an empty window.
+    gui::x11::Capture screen;
+    ASSERT_TRUE (gui::x11::captureScreen (0, 0, menu.x + menu.width, std::max (menu.y + menu.height, 340), screen));
+    const auto panel = juce::Colour (screen.argb[(size_t) (menu.y + menu.height / 2) * (size_t) screen.width + (size_t) (menu.x + menu.width - 12)]);
+    EXPECT_GT (panel.getRed(), panel.getBlue()) << "the menu panel is warm";
+    juce::Image image (juce::Image::ARGB, screen.width, screen.height, true);
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x)
+            image.setPixelAt (x, y, juce::Colour (screen.argb[(size_t) y * (size_t) screen.width + (size_t) x]));
+    gui::saveScreenshot (image, {}, "editor_clap_main_menu");
+
+    // Rows are 21 pixels inside a 10-pixel border, separators 9: "UI size" is the seventh row, after a separator.
+    ASSERT_TRUE (gui::x11::fakeClick (menu.x + 40, menu.y + 10 + 6 * 21 + 9 + 10));
+    gui::x11::WindowArea sizes;
+    ASSERT_TRUE (pumpUntil (5000, [&] { return newMenu (sizes); })) << "the size steps open";
+    settle();
+
+    // "150 %" is the fourth step.
+    ASSERT_TRUE (gui::x11::fakeClick (sizes.x + 30, sizes.y + 10 + 3 * 21 + 10));
+    EXPECT_TRUE (pumpUntil (5000, [this]
+    {
+        return std::find (host.resizeRequests.begin(), host.resizeRequests.end(), std::pair<uint32_t, uint32_t> (1440, 510))
+               != host.resizeRequests.end();
+    })) << "the host is asked for 1440 x 510";
+
+    view->destroy (host.plugin());
+    EXPECT_DOUBLE_EQ (storedUiSize(), 1.5);
+    gui::x11::parkPointer();
 }
 
 TEST_F (ClapEditor, AClickedPresetStepLandsWhenTheWindowClosesAtOnce)

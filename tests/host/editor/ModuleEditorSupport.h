@@ -17,6 +17,8 @@ double uiSizeOf (const void* state, size_t size);
 
 // The centre of the top bar's next key on the editor's 960 x 340 canvas.
 inline const juce::Point<float> nextKeyCentre { 435.0f, 19.5f };
+// The centre of its menu key.
+inline const juce::Point<float> menuKeyCentre { 933.5f, 19.5f };
 
 // Names the instances of a test by their scale: "75", "100", "200".
 std::string percentName (const ::testing::TestParamInfo<float>& info);

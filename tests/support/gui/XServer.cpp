@@ -123,6 +123,31 @@ bool isViewable (unsigned long window)
     return XGetWindowAttributes (harnessDisplay, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
+std::vector<WindowArea> viewableTopLevelWindows()
+{
+    std::vector<WindowArea> windows;
+    if (harnessDisplay == nullptr)
+        return windows;
+
+    XSync (harnessDisplay, False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (harnessDisplay, DefaultRootWindow (harnessDisplay), &root, &parent, &children, &count) == 0)
+        return windows;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (harnessDisplay, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+            windows.push_back ({ children[i], attributes.x, attributes.y, attributes.width, attributes.height });
+    }
+
+    if (children != nullptr)
+        XFree (children);
+    return windows;
+}
+
 namespace
 {
 // Reads (x, y, width, height) of the drawable into out; only the part from

@@ -36,6 +36,16 @@ void clearErrors();
 
 bool isViewable (unsigned long window);
 
+struct WindowArea
+{
+    unsigned long window = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The top-level windows the server shows, from every client, bottom to top:
+// a plug-in's menus are windows of their own on its own connection.
+std::vector<WindowArea> viewableTopLevelWindows();
+
 // Moves the server's real pointer to a screen pixel, or back to the far corner
 // where prepareServer parked it.
 void warpPointer (int x, int y);
