@@ -82,10 +82,7 @@ VamorEditor::VamorEditor (VamorProcessor& p)
 
     // Above 100 % the first paint needs the large strips: decoding them one by
     // one would hold the window back for their summed time.
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    const auto deviceScale = uiScale * (display != nullptr ? (float) display->scale : 1.0f)
-                           * juce::Desktop::getInstance().getGlobalScaleFactor();
-    decodeIntoCache (panel.imagesForPaint (deviceScale > 1.01f));
+    decodeIntoCache (panel.imagesForPaint (paintsLargeImages()));
 
     refreshTopBar();
     refreshMidiBadges();
@@ -260,6 +257,20 @@ void VamorEditor::timerCallback()
 
     if (tickCount % 8 == 0)
         refreshTopBar();
+
+    // The blurred pictures under the cards and overlays are taken at or below
+    // 100 %, from the small images, which a window above 100 % never painted:
+    // decode them once the window has settled, not on the first SAVE AS click.
+    if (tickCount == smallImagesTick && paintsLargeImages())
+        decodeIntoCache (panel.imagesForPaint (false));
+}
+
+bool VamorEditor::paintsLargeImages() const
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto deviceScale = uiScale * (display != nullptr ? (float) display->scale : 1.0f)
+                           * juce::Desktop::getInstance().getGlobalScaleFactor();
+    return deviceScale > 1.01f;
 }
 
 void VamorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)

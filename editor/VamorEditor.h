@@ -104,6 +104,8 @@ private:
     void layoutChildren();
     // The free area (without task bars) of the display that shows the editor.
     juce::Rectangle<int> displayUserArea() const;
+    // Whether the panel paints with its large (2x) images at the current scale.
+    bool paintsLargeImages() const;
 
     VamorProcessor& processor;
     kest::MenuLook menuLook;
@@ -135,6 +137,7 @@ private:
     bool inLayout = false;
     bool scaledForWindow = false;
     int tickCount = 0;
+    static constexpr int smallImagesTick = 15; // about half a second after opening
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VamorEditor)
 };
