@@ -2,6 +2,7 @@
 #include "core/ParameterIds.h"
 #include "core/LastInstanceRelease.h"
 #include "core/ParameterLayout.h"
+#include "editor/VamorEditor.h"
 #include "kit/online/Jobs.h"
 
 #include <cmath>
@@ -206,8 +207,7 @@ void VamorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juc
 
 juce::AudioProcessorEditor* VamorProcessor::createEditor()
 {
-    // The host's generic view of the parameters until the product window exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VamorEditor (*this);
 }
 
 int VamorProcessor::getNumPrograms() { return platform->numPrograms(); }

@@ -101,5 +101,7 @@ private:
 
     static std::atomic<int> liveProcessors;
 
+    // A menu action can run a turn after its window and even its instance are gone.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VamorProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VamorProcessor)
 };

@@ -59,4 +59,8 @@ juce::String parameterText (VamorProcessor& processor, const juce::String& id)
         return parameter->getCurrentValueAsText();
     return "?";
 }
+int buildNumber()
+{
+    return 30;
+}
 } // namespace corvane::ui

@@ -19,4 +19,8 @@ juce::String controlHelpText (const juce::String& id);
 
 // The parameter's current value as its own text, or "?" when there is no such parameter.
 juce::String parameterText (VamorProcessor& processor, const juce::String& id);
+
+// The build number the copied system information names. The setup summary
+// around that information comes with the main menu's "Copy system info".
+int buildNumber();
 } // namespace corvane::ui

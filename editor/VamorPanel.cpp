@@ -162,6 +162,27 @@ VamorPanel::Control* VamorPanel::findControl (const juce::String& parameterId, i
     return nullptr;
 }
 
+juce::StringArray VamorPanel::imagesForPaint (bool hiRes) const
+{
+    const juce::String suffix (hiRes ? "_2x." : "_1x.");
+    juce::StringArray names { "bg" + suffix + "jpg" };
+
+    for (const auto& c : controls)
+    {
+        if (! c->isLamp())
+            names.add (c->partName + "_shadow" + suffix + "png");
+
+        if (lookOf (*c).frame != 0 || ! c->isLamp())
+            names.add (c->partName + suffix + "png");
+    }
+
+    for (const auto& led : leds)
+        if (led.brightness * dim > 0.002f)
+            names.add (led.name + suffix + "png");
+
+    return names;
+}
+
 //==============================================================================
 void VamorPanel::timerCallback()
 {

@@ -61,6 +61,9 @@ public:
     float getDim() const noexcept { return dim; }
     int getFrameCount() const noexcept { return frameCounter; }
 
+    // File names of the images the next full paint draws ("bg_2x.jpg", "amount_2x.png"...).
+    juce::StringArray imagesForPaint (bool hiRes) const;
+
     // Alpha of the learn outline at a frame: pulses between 0.10 and 0.80.
     static float learnOutlineAlpha (int frame);
 

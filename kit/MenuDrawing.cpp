@@ -1,5 +1,4 @@
 #include "kit/MenuDrawing.h"
-#include "kit/FallbackText.h"
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 
@@ -11,11 +10,14 @@ void drawMenuText (juce::Graphics& g, const juce::String& text, juce::Rectangle<
     const auto upper = text.toUpperCase();
     const auto font = makeFont (2, height, 0.12f);
 
+    // The faces carry the kit's arrows and marks (borrowed when loaded), so
+    // symbols draw like letters.
+    g.setFont (font);
     g.setColour (juce::Colours::black.withAlpha (0.55f * colour.getFloatAlpha()));
-    drawTextWithFallback (g, upper, font, area.translated (0.0f, -1.0f), justification, true);
+    g.drawText (upper, area.translated (0.0f, -1.0f), justification, true);
 
     g.setColour (colour);
-    drawTextWithFallback (g, upper, font, area, justification, true);
+    g.drawText (upper, area, justification, true);
 }
 
 void drawMenuPanel (juce::Graphics& g, juce::Rectangle<float> r)

@@ -1,5 +1,4 @@
 #include "kit/DrawingHelpers.h"
-#include "kit/FallbackText.h"
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
 #include "kit/PresetMetaPlate.h"
@@ -268,11 +267,11 @@ void PresetMetaPlate::paintLiveParts (juce::Graphics& g)
         // Stops short of the mark, so a long category the caller passes ends in an ellipsis.
         g.drawText (options.categories[categoryIndex], field.withTrimmedLeft (10.0f).withTrimmedRight (24.0f),
                     juce::Justification::centredLeft, true);
-        // Barlow has no triangle: the fallback face sets it.
+        // The kit's faces carry the triangle (borrowed when they are loaded).
         g.setColour (palette::paleGold);
-        drawTextWithFallback (g, dropDownMark, makeFont (4, 13.0f, 0.0f),
-                              { field.getRight() - 24.0f, field.getY(), 24.0f, field.getHeight() },
-                              juce::Justification::centred, false);
+        g.setFont (makeFont (4, 13.0f, 0.0f));
+        g.drawText (dropDownMark, juce::Rectangle<float> (field.getRight() - 24.0f, field.getY(), 24.0f, field.getHeight()),
+                    juce::Justification::centred, false);
     }
 
     paintTagRow (g);
@@ -323,12 +322,13 @@ void PresetMetaPlate::paintTagRow (juce::Graphics& g)
 
         if (const auto completion = completeTag(); completion.isNotEmpty())
         {
-            // Barlow has no tab arrow: the fallback face sets it.
+            // The kit's faces carry the tab arrow (borrowed when they are loaded).
             const auto x = last.getRight() + 8.0f;
             g.setColour (palette::ember300);
-            drawTextWithFallback (g, completionMark + " " + completion.toUpperCase(), font,
-                                  { x, last.getY(), (float) getWidth() - x, last.getHeight() },
-                                  juce::Justification::centredLeft, false);
+            g.setFont (font);
+            g.drawText (completionMark + " " + completion.toUpperCase(),
+                        juce::Rectangle<float> (x, last.getY(), (float) getWidth() - x, last.getHeight()),
+                        juce::Justification::centredLeft, false);
         }
     }
     else

@@ -3,6 +3,9 @@
 
 #include "core/LastInstanceRelease.h"
 
+#include <thread>
+#include <vector>
+
 namespace
 {
 // Resource name of the first entry whose file name equals fileName, from index `from` on; -1 when none.
@@ -81,16 +84,11 @@ std::map<juce::String, juce::Image>& filmStripCache()
     return cache;
 }
 
-juce::Image filmStripImage (juce::String name, bool hiRes, juce::String extension)
+namespace
 {
-    const auto fileName = name + (hiRes ? "_2x." : "_1x.") + extension;
-    auto& cache = filmStripCache();
-
-    if (const auto hit = cache.find (fileName); hit != cache.end())
-        return hit->second;
-
-    juce::Image image;
-
+// Reads only the embedded data, so any thread may call it.
+juce::Image decodeUiImage (const juce::String& fileName)
+{
     if (const auto index = findUiFile (fileName.toRawUTF8()); index >= 0)
     {
         int size = 0;
@@ -99,12 +97,48 @@ juce::Image filmStripImage (juce::String name, bool hiRes, juce::String extensio
         if (data != nullptr && size > 4)
         {
             juce::MemoryInputStream stream (data, (size_t) size, false);
-            image = juce::ImageFileFormat::loadFrom (stream);
+            return juce::ImageFileFormat::loadFrom (stream);
         }
     }
 
+    return {};
+}
+} // namespace
+
+juce::Image filmStripImage (juce::String name, bool hiRes, juce::String extension)
+{
+    const auto fileName = name + (hiRes ? "_2x." : "_1x.") + extension;
+    auto& cache = filmStripCache();
+
+    if (const auto hit = cache.find (fileName); hit != cache.end())
+        return hit->second;
+
+    const auto image = decodeUiImage (fileName);
     cache.emplace (fileName, image);
     return image;
+}
+
+void decodeIntoCache (const juce::StringArray& fileNames)
+{
+    auto& cache = filmStripCache();
+    juce::StringArray missing;
+
+    for (const auto& name : fileNames)
+        if (cache.find (name) == cache.end())
+            missing.addIfNotAlreadyThere (name);
+
+    std::vector<juce::Image> images ((size_t) missing.size());
+    std::vector<std::thread> jobs;
+    jobs.reserve (images.size());
+
+    for (size_t i = 0; i < images.size(); ++i)
+        jobs.emplace_back ([&images, &missing, i] { images[i] = decodeUiImage (missing[(int) i]); });
+
+    for (auto& job : jobs)
+        job.join();
+
+    for (size_t i = 0; i < images.size(); ++i)
+        cache.emplace (missing[(int) i], images[i]);
 }
 
 std::unique_ptr<juce::Drawable> loadSvgResource (const char* fileName)

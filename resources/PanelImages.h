@@ -20,5 +20,11 @@ juce::Image filmStripImage (juce::String name, bool hiRes, juce::String extensio
 // Emptied when the last plug-in instance of the process goes.
 std::map<juce::String, juce::Image>& filmStripCache();
 
+// Decodes the images of these file names ("amount_2x.png") that the cache lacks,
+// a thread for each, and adds them to the cache on the calling thread. Libpng
+// takes about 95 ms for the largest strip alone, so a first paint that needs
+// several waits for the slowest rather than for their sum.
+void decodeIntoCache (const juce::StringArray& fileNames);
+
 // A fresh drawable from the embedded SVG of that file name, or null.
 std::unique_ptr<juce::Drawable> loadSvgResource (const char* fileName);

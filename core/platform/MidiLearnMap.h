@@ -27,6 +27,8 @@ public:
     int ccForParameter (const juce::String& id) const;
     // The parameter index armed for learning, or -1.
     int learnTargetIndex() const noexcept { return learnTarget.load(); }
+    // The ID of the parameter armed for learning, or empty.
+    juce::String learnTargetId() const { return parameterIdAt (learnTargetIndex()); }
 
     // (controller, parameter ID) for every binding, in ascending controller order.
     std::vector<std::pair<int, juce::String>> mappings() const;

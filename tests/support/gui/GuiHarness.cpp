@@ -139,9 +139,11 @@ TestWindow::TestWindow (juce::Component& c, float s, juce::Point<int> topLeft)
 
 TestWindow::~TestWindow()
 {
-    holder->removeFromDesktop();
+    // The content leaves while its window still exists, as it does when a host
+    // closes a window: an embedded plug-in window (XEmbed) loses its focus then.
     holder->removeChildComponent (&content);
     content.setTransform (previousTransform);
+    holder->removeFromDesktop();
 }
 
 bool TestWindow::isReady() const

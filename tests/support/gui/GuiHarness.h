@@ -90,7 +90,8 @@ void wheel (juce::Component& target, juce::Point<float> at, float deltaY, float 
 // Hovers with the real pointer: moves the X server's pointer onto the point and
 // sends the move through the peer. Menus and tooltips also follow the real
 // pointer between events (a menu keeps its row highlighted and opens submenus,
-// a tip shows where the pointer is). parkPointer puts it back in the far corner.
+// a tip shows where the pointer is, tooltip texts read it). parkPointer puts it
+// back in the far corner, away from test windows: park it before the next test.
 void hover (juce::Component& target, juce::Point<float> at);
 void parkPointer();
 

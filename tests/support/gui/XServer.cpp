@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <mutex>
@@ -80,6 +81,19 @@ void parkPointer()
         return;
     const auto screen = DefaultScreen (harnessDisplay);
     warpPointer (DisplayWidth (harnessDisplay, screen) - 1, DisplayHeight (harnessDisplay, screen) - 1);
+}
+
+bool fakeClick (int x, int y)
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (harnessDisplay == nullptr || ! XTestQueryExtension (harnessDisplay, &event, &error, &major, &minor))
+        return false;
+
+    XTestFakeMotionEvent (harnessDisplay, DefaultScreen (harnessDisplay), x, y, CurrentTime);
+    XTestFakeButtonEvent (harnessDisplay, 1, True, CurrentTime);
+    XTestFakeButtonEvent (harnessDisplay, 1, False, CurrentTime);
+    XSync (harnessDisplay, False);
+    return true;
 }
 
 void installErrorRecorder()

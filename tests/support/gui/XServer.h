@@ -41,6 +41,11 @@ bool isViewable (unsigned long window);
 void warpPointer (int x, int y);
 void parkPointer();
 
+// A left click at a screen pixel as the X server's input (XTest): the window
+// under it gets it on its own connection, as from a real mouse. The pointer
+// stays there. False without the XTest extension.
+bool fakeClick (int x, int y);
+
 struct Capture
 {
     int width = 0, height = 0;

@@ -248,6 +248,32 @@ TEST (MenuText, IsUpperCasedWithAShadowAbove)
     EXPECT_TRUE (drawnArea (none, none.getBounds(), juce::Colours::grey).isEmpty());
 }
 
+TEST (MenuText, DrawsTheMarksOfMenuTextsNotTheMissingGlyphBox)
+{
+    const auto draw = [] (juce::juce_wchar c)
+    {
+        juce::Image image (juce::Image::RGB, 40, 30, false, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        kest::drawMenuText (g, juce::String::charToString (c), { 4.0f, 4.0f, 32.0f, 22.0f },
+                            juce::Justification::centred, juce::Colours::white, 14.0f);
+        return image;
+    };
+
+    // U+FFFF is in no font: what the face draws for any character it lacks.
+    const auto missingBox = draw (0xffff);
+    ASSERT_FALSE (drawnArea (missingBox, missingBox.getBounds(), juce::Colours::black).isEmpty());
+
+    // The submenu arrow, the tick, the ellipsis of "Type a value…", the help
+    // line's dot, the copy arrow, the list marks and stars.
+    for (const juce::juce_wchar c : { 0x25b8, 0x2713, 0x2026, 0x00b7, 0x2192, 0x25be, 0x21e5, 0x2605, 0x2606 })
+    {
+        const auto symbol = draw (c);
+        EXPECT_FALSE (drawnArea (symbol, symbol.getBounds(), juce::Colours::black).isEmpty()) << juce::String::toHexString ((int) c);
+        EXPECT_FALSE (samePixels (symbol, missingBox)) << juce::String::toHexString ((int) c);
+    }
+}
+
 TEST (MenuPanel, RoundedTranslucentPanelWithLitTopEdge)
 {
     juce::Image image (juce::Image::ARGB, 120, 60, true, juce::SoftwareImageType());

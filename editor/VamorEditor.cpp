@@ -1,0 +1,313 @@
+#include "editor/VamorEditor.h"
+#include "editor/ControlHelpTexts.h"
+#include "editor/UiScale.h"
+#include "core/VamorProcessor.h"
+#include "core/settings/SharedSettings.h"
+#include "resources/PanelImages.h"
+
+#include <cmath>
+
+namespace ui = corvane::ui;
+
+VamorEditor::View::View()
+{
+    setOpaque (true);
+}
+
+void VamorEditor::View::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+std::function<void()> VamorEditor::act (VamorEditor& editor, std::function<void (VamorEditor&)> fn)
+{
+    return [safe = juce::Component::SafePointer<VamorEditor> (&editor), fn = std::move (fn)]
+    {
+        if (auto* e = safe.getComponent())
+            fn (*e);
+    };
+}
+
+VamorEditor::VamorEditor (VamorProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      panel (p, [] (const juce::String& id) { return ui::controlHelpText (id); })
+{
+    // The product accent for the kit's glass keys is set with the overlays that use it.
+
+    if (&getLookAndFeel() != &menuLook)
+        setLookAndFeel (&menuLook);
+    juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);
+
+    setTooltipsEnabled (kest::settings::file().getBoolValue (kest::settings::keys::tooltips,
+                                                            kest::settings::defaults::tooltips));
+
+    topBar.setLogos (loadSvgResource ("monogram-cream.svg"), loadSvgResource ("wordmark-cream.svg"));
+
+    auto& platform = *processor.platform;
+    topBar.onPrev = [&platform] { platform.step (-1); };
+    topBar.onNext = [&platform] { platform.step (1); };
+    topBar.onDefault = [&platform] { platform.loadFactoryPreset (0, false); };
+    // onSave and onSaveAs come with the preset save dialogs.
+    topBar.onUndo = [&platform] { platform.undo(); };
+    topBar.onRedo = [&platform] { platform.redo(); };
+    topBar.onSlot = [&platform] (int slot) { platform.selectSlot (juce::jlimit (0, 1, slot)); };
+    topBar.onCopy = [this, &platform]
+    {
+        platform.copySlotToOther();
+        topBar.showCopied();
+    };
+    // onMenu comes with the main menu; onPresets and onBadge with the overlays.
+    panel.onControlMenu = [this] (const juce::String& id) { showControlMenu (id); };
+    // onLogoClick (the quick start) comes with the overlays.
+
+    viewport.setViewedComponent (&panel, false);
+    viewport.setScrollBarsShown (true, false, false, false);
+
+    view.addAndMakeVisible (topBar);
+    view.addAndMakeVisible (viewport);
+    addAndMakeVisible (view);
+
+    platform.changes().addChangeListener (this);
+    processor.undoManager.addChangeListener (this);
+    platform.midiLearn().addChangeListener (this);
+
+    setWantsKeyboardFocus (true);
+    setResizable (true, true);
+    layoutChildren();
+    applyUiScale (platform.uiScale(), true);
+
+    // Above 100 % the first paint needs the large strips: decoding them one by
+    // one would hold the window back for their summed time.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto deviceScale = uiScale * (display != nullptr ? (float) display->scale : 1.0f)
+                           * juce::Desktop::getInstance().getGlobalScaleFactor();
+    decodeIntoCache (panel.imagesForPaint (deviceScale > 1.01f));
+
+    refreshTopBar();
+    refreshMidiBadges();
+    startTimer (33);
+
+    // The quick start at the first open comes with the overlays; until it can
+    // show, the settings that remember it stay untouched.
+}
+
+VamorEditor::~VamorEditor()
+{
+    stopTimer();
+
+    // Its rows would act on a window that is gone; the framework deletes it later.
+    if (auto* menu = openMenu.getComponent(); menu != nullptr && menu->isCurrentlyModal (false))
+    {
+        menu->setLookAndFeel (nullptr);
+        menu->exitModalState (0);
+        menu->setVisible (false);
+    }
+
+    // The listen modes make sense only while someone watches the panel.
+    processor.clearListenModes();
+
+    auto& platform = *processor.platform;
+    platform.changes().removeChangeListener (this);
+    processor.undoManager.removeChangeListener (this);
+    platform.midiLearn().removeChangeListener (this);
+
+    if (tooltipWindow != nullptr)
+    {
+        tooltipWindow->setLookAndFeel (nullptr);
+        tooltipWindow.reset();
+    }
+
+    // A later editor's look that became the default stays.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &menuLook)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void VamorEditor::layoutChildren()
+{
+    view.setBounds (0, 0, ui::canvasWidth, ui::canvasHeight);
+    topBar.setBounds (0, 0, ui::canvasWidth, 40);
+    viewport.setBounds (0, 40, ui::canvasWidth, 300);
+    panel.setSize (ui::canvasWidth, 300);
+
+    const juce::ScopedValueSetter<bool> layout (inLayout, true);
+    const auto smallest = ui::canvasSizeAt (ui::minUiScale);
+    const auto largest = ui::canvasSizeAt (ui::maxUiScale);
+    setResizeLimits (smallest.x, smallest.y, largest.x, largest.y);
+    getConstrainer()->setFixedAspectRatio ((double) ui::canvasWidth / (double) ui::canvasHeight);
+}
+
+void VamorEditor::resized()
+{
+    if (getWidth() <= 0)
+        return;
+
+    const auto a = (float) getWidth() / (float) ui::canvasWidth;
+    view.setTransform (juce::AffineTransform::scale (a));
+
+    if (inLayout || std::abs (a - uiScale) <= 1.0e-4f)
+        return;
+
+    // The user or the host resized the window: that is the new scale.
+    uiScale = a;
+    processor.platform->setUiScale (a);
+}
+
+juce::Rectangle<int> VamorEditor::displayUserArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int> (0, 0, 1920, 1040);
+}
+
+void VamorEditor::applyUiScale (float scale, bool checkDisplay)
+{
+    auto s = ui::clampUiScale (scale);
+
+    if (checkDisplay && s > 1.0f)
+        s = ui::fitUiScale (s, displayUserArea());
+
+    uiScale = s;
+    view.setTransform (juce::AffineTransform::scale (s));
+
+    const juce::ScopedValueSetter<bool> layout (inLayout, true);
+    const auto size = ui::canvasSizeAt (s);
+    setBounds (getX(), getY(), size.x, size.y);
+    view.repaint();
+}
+
+void VamorEditor::parentHierarchyChanged()
+{
+    // Construction measured the main display; the window may open on another.
+    if (! scaledForWindow && getPeer() != nullptr)
+    {
+        scaledForWindow = true;
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VamorEditor> (this)]
+        {
+            if (safe != nullptr && safe->isShowing())
+                safe->applyUiScale (safe->uiScale, true);
+        });
+    }
+
+    // The peer's own scale factor stays as the framework sets it: JUCE 7's
+    // Linux peer follows the display and takes no custom factor.
+}
+
+void VamorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (menuLook.isColourSpecified (juce::ResizableWindow::backgroundColourId)
+                   ? menuLook.findColour (juce::ResizableWindow::backgroundColourId)
+                   : juce::Colours::black);
+}
+
+//==============================================================================
+bool VamorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown())
+        return false;
+
+    auto& platform = *processor.platform;
+    const auto shift = mods.isShiftDown();
+
+    switch (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()))
+    {
+        case 'Z':
+            if (shift)
+                platform.redo();
+            else
+                platform.undo();
+            return true;
+
+        case 'Y':
+            if (shift)
+                return false;
+            platform.redo();
+            return true;
+
+        case 'C':
+            // Ctrl+C alone stays the host's.
+            if (! shift)
+                return false;
+            platform.copySlotToOther();
+            topBar.showCopied();
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+//==============================================================================
+void VamorEditor::timerCallback()
+{
+    ++tickCount;
+
+    // The armed control's outline pulses.
+    if (processor.platform->midiLearn().learnTargetId().isNotEmpty())
+        panel.repaint();
+
+    if (tickCount % 8 == 0)
+        refreshTopBar();
+}
+
+void VamorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &processor.platform->midiLearn())
+    {
+        refreshMidiBadges();
+        return;
+    }
+
+    refreshTopBar();
+}
+
+void VamorEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options)
+{
+    menu.setLookAndFeel (&menuLook);
+    menu.showMenuAsync (options, menuTips.whileOpen (tooltipWindow != nullptr));
+    // The menu's window is made and made modal before showMenuAsync returns.
+    if (auto* window = juce::Component::getCurrentlyModalComponent(); window != nullptr && &window->getLookAndFeel() == &menuLook)
+        openMenu = window;
+}
+
+void VamorEditor::setTooltipsEnabled (bool on)
+{
+    if (on && tooltipWindow == nullptr)
+    {
+        // Inside the scaled canvas, so a tip is as large as the controls it explains.
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (&view, 700);
+        if (&tooltipWindow->getLookAndFeel() != &tooltipLook)
+            tooltipWindow->setLookAndFeel (&tooltipLook);
+        tooltipWindow->setAlwaysOnTop (true);
+    }
+    else if (! on && tooltipWindow != nullptr)
+    {
+        tooltipWindow->setLookAndFeel (nullptr);
+        tooltipWindow.reset();
+    }
+}
+
+void VamorEditor::refreshTopBar()
+{
+    auto& platform = *processor.platform;
+
+    juce::String bank ("FACTORY");
+    if (platform.currentBank() == corvane::PresetBank::user)
+        bank = "USER";
+    else if (platform.currentBank() == corvane::PresetBank::file)
+        bank = "FILE";
+
+    topBar.setPresetName (platform.currentName(), bank);
+    topBar.setUndoRedo (platform.canUndo(), platform.canRedo());
+    topBar.setSlot (platform.activeSlot(), platform.copyDirectionText());
+}
+
+void VamorEditor::refreshMidiBadges()
+{
+    const auto& map = processor.platform->midiLearn();
+    panel.setLearnState (map.learnTargetId(), map.mappings());
+}

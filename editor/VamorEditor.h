@@ -1,0 +1,105 @@
+#pragma once
+
+#include "editor/VamorPanel.h"
+#include "kit/MenuLook.h"
+#include "kit/MenuTooltips.h"
+#include "kit/TooltipLook.h"
+#include "kit/TopBar.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+class VamorProcessor;
+
+// The plug-in's window: the top bar over the hardware panel on a fixed 960 x 340
+// canvas, scaled as a whole from 75 to 200 %. It is glue: the keys, the panel's
+// callbacks and the shortcuts go to the processor's Platform, and changes of the
+// Platform, the undo history and the MIDI-learn map come back to the top bar and
+// the panel. While it lives its menu look is the process-wide default look.
+class VamorEditor : public juce::AudioProcessorEditor,
+                    public juce::ChangeListener,
+                    public juce::Timer
+{
+public:
+    // The logical canvas; the editor scales it with one transform.
+    struct View : public juce::Component
+    {
+        View();
+        void paint (juce::Graphics& g) override;
+    };
+
+    explicit VamorEditor (VamorProcessor& processor);
+    ~VamorEditor() override;
+
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void timerCallback() override;
+
+    // The right-click menu of one control's parameter; empty for an unknown ID.
+    juce::PopupMenu buildControlMenu (const juce::String& parameterId);
+    void showControlMenu (const juce::String& parameterId);
+
+    // Shows the canvas at a scale (clamped to 0.75..2); with checkDisplay, a
+    // scale above 1 shrinks to a step that fits the display's free area.
+    // Does not store the scale in the Platform.
+    void applyUiScale (float scale, bool checkDisplay);
+    void setTooltipsEnabled (bool on);
+    void refreshTopBar();
+    void refreshMidiBadges();
+
+    // Shows one of the editor's menus in its look, with menu tooltips while
+    // tooltips are on; the editor closes it if it is still open when the editor goes.
+    void showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options);
+
+    // A menu action that runs only while the editor still exists: menus act
+    // after they have closed, which may be after the window has gone.
+    static std::function<void()> act (VamorEditor& editor, std::function<void (VamorEditor&)> fn);
+
+    float getUiScale() const noexcept { return uiScale; }
+    View& getView() noexcept { return view; }
+    kest::TopBar& getTopBar() noexcept { return topBar; }
+    corvane::ui::VamorPanel& getPanel() noexcept { return panel; }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    kest::MenuLook& getMenuLook() noexcept { return menuLook; }
+
+private:
+    void layoutChildren();
+    // The free area (without task bars) of the display that shows the editor.
+    juce::Rectangle<int> displayUserArea() const;
+
+    VamorProcessor& processor;
+    kest::MenuLook menuLook;
+    kest::TooltipLook tooltipLook;
+    // A tooltip window of no parent while one of this editor's menus is open.
+    kest::MenuTooltips menuTips { tooltipLook };
+
+    // The update checker's editor link (its callbacks, the check at opening and
+    // the top bar's update badge) is wired with the overlays that answer it;
+    // until then the top bar shows no badge.
+
+    View view;
+    kest::TopBar topBar { "VAMOR" };
+    corvane::ui::VamorPanel panel;
+    juce::Viewport viewport;
+
+    // The glass overlay (preset browser, about card, quick start), the answer
+    // of a manual update check and the preset file chooser come with the
+    // overlay and preset-file code.
+
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    // The window of the last menu shown; JUCE 7 leaves a menu open when its
+    // target component goes, so the editor closes it itself.
+    juce::Component::SafePointer<juce::Component> openMenu;
+
+    float uiScale = 1.0f;
+    bool inLayout = false;
+    bool scaledForWindow = false;
+    int tickCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VamorEditor)
+};

@@ -1,0 +1,116 @@
+#include "tests/gui/editor/EditorTestSupport.h"
+
+#include <cmath>
+
+namespace vamor::test::editor
+{
+GestureLog::GestureLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+GestureLog::~GestureLog() { processor.removeListener (this); }
+
+void GestureLog::add (int index, char kind)
+{
+    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]))
+        events.emplace_back (withId->paramID, kind);
+}
+
+void GestureLog::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) { add (index, 'v'); }
+void GestureLog::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) { add (index, 'b'); }
+void GestureLog::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) { add (index, 'e'); }
+
+juce::String GestureLog::of (const juce::String& id) const
+{
+    juce::String kinds;
+    for (const auto& [eventId, kind] : events)
+        if (eventId == id)
+            kinds << juce::String::charToString (kind);
+    return kinds;
+}
+
+RealTimeAudio::RealTimeAudio (VamorProcessor& processor)
+    : buffer (processor.getTotalNumInputChannels(), RealTimeLoop::blockFrames)
+{
+    processor.prepareToPlay (RealTimeLoop::sampleRate, RealTimeLoop::blockFrames);
+    loop = std::make_unique<RealTimeLoop> ([this, &processor] (const juce::AudioBuffer<float>& input, int)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), 0, RealTimeLoop::blockFrames);
+        processor.processBlock (buffer, midi);
+        return buffer.getMagnitude (0, RealTimeLoop::blockFrames);
+    });
+}
+
+std::unique_ptr<VamorEditor> openEditor (VamorProcessor& processor)
+{
+    auto* editor = dynamic_cast<VamorEditor*> (processor.createEditor());
+    EXPECT_NE (editor, nullptr);
+    return std::unique_ptr<VamorEditor> (editor);
+}
+
+float plainValue (VamorProcessor& p, const char* id)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : std::nanf ("");
+}
+
+void setPlainValue (VamorProcessor& p, const char* id, float plain)
+{
+    if (auto* parameter = p.parameters.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+std::vector<Row> rowsOf (const juce::PopupMenu& menu)
+{
+    std::vector<Row> rows;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        Row row;
+        row.text = item.text;
+        row.right = item.shortcutKeyDescription;
+        row.enabled = item.isEnabled;
+        row.ticked = item.isTicked;
+        row.header = item.isSectionHeader;
+        row.separator = item.isSeparator;
+        row.action = item.action;
+        rows.push_back (row);
+    }
+    return rows;
+}
+
+const Row* findRow (const std::vector<Row>& rows, const juce::String& text)
+{
+    for (const auto& row : rows)
+        if (row.text == text)
+            return &row;
+    return nullptr;
+}
+
+bool dispatchPending()
+{
+    // Posted messages run in order: once this one has run, so have the earlier ones.
+    auto done = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([done] { *done = true; });
+    return vamor::test::pumpMessages (5000, [done] { return *done; });
+}
+
+juce::Point<float> centreOf (const juce::Component& c)
+{
+    return c.getLocalBounds().toFloat().getCentre();
+}
+
+juce::String percent (float scale)
+{
+    return juce::String (juce::roundToInt (scale * 100.0f));
+}
+
+std::string scaleName (const ::testing::TestParamInfo<float>& info)
+{
+    return percent (info.param).toStdString();
+}
+
+void expectNoXErrors()
+{
+    for (const auto& error : gui::xErrors())
+        ADD_FAILURE() << "X error: " << error.text;
+}
+} // namespace vamor::test::editor

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/VamorProcessor.h"
+#include "editor/VamorEditor.h"
+#include "tests/support/RealTimeLoop.h"
+#include "tests/support/gui/GuiHarness.h"
+
+#include <memory>
+#include <vector>
+
+namespace vamor::test::editor
+{
+namespace gui = vamor::test::gui;
+
+// What the host hears of gestures, per parameter ID: "b" begin, "v" a value,
+// "e" end, in order.
+class GestureLog : public juce::AudioProcessorListener
+{
+public:
+    explicit GestureLog (juce::AudioProcessor& p);
+    ~GestureLog() override;
+
+    juce::String of (const juce::String& id) const;
+    void clear() { events.clear(); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
+
+private:
+    void add (int index, char kind);
+
+    juce::AudioProcessor& processor;
+    std::vector<std::pair<juce::String, char>> events;
+};
+
+// The processor played by a host's real-time audio thread.
+class RealTimeAudio
+{
+public:
+    explicit RealTimeAudio (VamorProcessor& processor);
+    int blocks() const noexcept { return loop->blocks(); }
+
+private:
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    std::unique_ptr<RealTimeLoop> loop;
+};
+
+std::unique_ptr<VamorEditor> openEditor (VamorProcessor& processor);
+
+float plainValue (VamorProcessor& p, const char* id);
+void setPlainValue (VamorProcessor& p, const char* id, float plain);
+
+// One row of a menu as a test reads it.
+struct Row
+{
+    juce::String text, right;
+    bool enabled = false, ticked = false, header = false, separator = false;
+    std::function<void()> action;
+};
+std::vector<Row> rowsOf (const juce::PopupMenu& menu);
+const Row* findRow (const std::vector<Row>& rows, const juce::String& text);
+
+// Runs the message loop until everything posted before this call has run.
+bool dispatchPending();
+
+juce::Point<float> centreOf (const juce::Component& c);
+juce::String percent (float scale);
+std::string scaleName (const ::testing::TestParamInfo<float>& info);
+
+// Fails the test for every X error since the last clear.
+void expectNoXErrors();
+} // namespace vamor::test::editor

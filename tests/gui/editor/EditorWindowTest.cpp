@@ -1,0 +1,196 @@
+#include "tests/gui/editor/EditorTestSupport.h"
+
+#include "core/ParameterIds.h"
+#include "editor/VamorPanelControl.h"
+
+#include <gtest/gtest.h>
+
+// The window at its stored scale, resized by the host, its shortcuts and its
+// top bar following the Platform.
+namespace
+{
+using namespace vamor::test::editor;
+using vamor::test::pumpMessages;
+
+class EditorWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override { gui::clearXErrors(); }
+    void TearDown() override
+    {
+        gui::parkPointer();
+        expectNoXErrors();
+    }
+
+    VamorProcessor processor;
+};
+
+class EditorAtScale : public EditorWindow,
+                      public ::testing::WithParamInterface<float>
+{
+};
+
+TEST_P (EditorAtScale, OpensAtTheStoredScaleAndFillsItsWindow)
+{
+    const auto scale = GetParam();
+    processor.platform->setUiScale (scale);
+    auto editor = openEditor (processor);
+    const auto expected = juce::Point<int> (juce::roundToInt (960.0f * scale), juce::roundToInt (340.0f * scale));
+    EXPECT_EQ (editor->getWidth(), expected.x);
+    EXPECT_EQ (editor->getHeight(), expected.y);
+    EXPECT_FLOAT_EQ (editor->getUiScale(), scale);
+
+    gui::TestWindow window (*editor);
+    ASSERT_TRUE (window.isReady());
+    // The scale check against the display that shows the window keeps it (2560 x 1440).
+    ASSERT_TRUE (dispatchPending());
+    EXPECT_FLOAT_EQ (editor->getUiScale(), scale);
+    EXPECT_EQ (editor->getWidth(), expected.x);
+
+    // The canvas is scaled as a whole: the panel's bottom right lands on the window's.
+    auto& panel = editor->getPanel();
+    const auto panelCorner = gui::windowPixelOf (panel, { 960.0f, 300.0f });
+    EXPECT_NEAR (panelCorner.x, expected.x, 1);
+    EXPECT_NEAR (panelCorner.y, expected.y, 1);
+
+    const auto shot = gui::capture (*editor);
+    gui::saveScreenshot (shot, "editor", "editor-" + percent (scale));
+
+    // Every corner of the window is drawn by the editor (the holder behind it is black).
+    for (const auto at : { juce::Point<int> (2, 2), juce::Point<int> (expected.x - 30, 2),
+                           juce::Point<int> (2, expected.y - 3), juce::Point<int> (expected.x - 30, expected.y - 3) })
+        EXPECT_NE (gui::pixelAt (shot, at), juce::Colours::black) << at.toString();
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, EditorAtScale, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);
+
+TEST_F (EditorWindow, UnsetScaleOpensAtOneHundredPercent)
+{
+    auto editor = openEditor (processor);
+    EXPECT_EQ (editor->getWidth(), 960);
+    EXPECT_EQ (editor->getHeight(), 340);
+    EXPECT_EQ (processor.platform->uiScale(), 0.0f); // opening stores nothing
+}
+
+TEST_F (EditorWindow, AHostResizeIsTheNewStoredScale)
+{
+    auto editor = openEditor (processor);
+    gui::TestWindow window (*editor);
+    ASSERT_TRUE (window.isReady());
+
+    editor->setSize (1200, 425);
+    EXPECT_FLOAT_EQ (editor->getUiScale(), 1.25f);
+    EXPECT_FLOAT_EQ (processor.platform->uiScale(), 1.25f);
+    EXPECT_EQ (editor->getView().getTransform(), juce::AffineTransform::scale (1.25f));
+
+    // A size whose width gives the same scale stores nothing.
+    processor.platform->setUiScale (1.0f);
+    editor->setSize (1200, 430);
+    EXPECT_FLOAT_EQ (processor.platform->uiScale(), 1.0f);
+
+    // The framework's limits and aspect ratio hold for a host's resize.
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 720);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 680);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 960.0 / 340.0);
+    EXPECT_TRUE (editor->isResizable());
+}
+
+TEST_F (EditorWindow, ShortcutsUndoRedoAndCopyTheSlot)
+{
+    auto editor = openEditor (processor);
+    gui::TestWindow window (*editor);
+    ASSERT_TRUE (window.isReady());
+
+    // A click on the panel gives it the keyboard focus; keys it leaves reach the editor.
+    gui::click (editor->getPanel(), { 480.0f, 20.0f });
+    ASSERT_TRUE (pumpMessages (2000, [&editor] { return editor->getPanel().hasKeyboardFocus (false); }));
+
+    // One knob gesture through the panel: one undo step.
+    auto* amount = editor->getPanel().findControl ("amount");
+    ASSERT_NE (amount, nullptr);
+    gui::wheel (*amount, centreOf (*amount), 1.0f);
+    const auto moved = plainValue (processor, "amount");
+    ASSERT_NE (moved, 1.5f);
+
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    const auto alt = juce::ModifierKeys::altModifier;
+    struct Case
+    {
+        int key;
+        int mods;
+        bool used;
+        float amountAfter;
+    };
+    const Case cases[] = {
+        { 'z', ctrl, true, 1.5f },          // undo
+        { 'z', ctrl | shift, true, moved }, // redo
+        { 'z', ctrl | alt, true, 1.5f },    // Alt does not matter
+        { 'y', ctrl, true, moved },         // redo
+        { 'y', ctrl | shift, false, moved },
+        { 'z', 0, false, moved },           // no Ctrl: not ours
+        { 'c', ctrl, false, moved },        // copy stays the host's
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (gui::pressKey (juce::KeyPress (c.key, juce::ModifierKeys (c.mods), 0)), c.used)
+            << (char) c.key << " mods " << c.mods;
+        EXPECT_TRUE (pumpMessages (2000, [&] { return plainValue (processor, "amount") == c.amountAfter; }))
+            << (char) c.key << " mods " << c.mods << ": " << plainValue (processor, "amount");
+    }
+
+    // Ctrl+Shift+C copies the active slot to the other, and the copy key says so.
+    EXPECT_TRUE (gui::pressKey (juce::KeyPress ('c', juce::ModifierKeys (ctrl | shift), 0)));
+    const auto texts = [&editor]
+    {
+        juce::StringArray all;
+        for (auto* child : editor->getTopBar().getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                all.add (button->getButtonText());
+        return all;
+    };
+    EXPECT_TRUE (texts().contains ("COPIED")) << texts().joinIntoString (", ");
+
+    // Slot B holds the copy: after another change on A, B brings the copied value back.
+    setPlainValue (processor, "amount", 7.0f);
+    processor.platform->selectSlot (1);
+    EXPECT_TRUE (pumpMessages (2000, [&] { return processor.platform->activeSlot() == 1; }));
+    EXPECT_EQ (plainValue (processor, "amount"), moved);
+}
+
+TEST_F (EditorWindow, TopBarShowsThePresetBankAndSlot)
+{
+    auto editor = openEditor (processor);
+    auto& bar = editor->getTopBar();
+    EXPECT_EQ (bar.getPresetName(), "Init");
+    EXPECT_EQ (bar.getBank(), "FACTORY");
+
+    using corvane::PresetBank;
+    const std::pair<PresetBank, const char*> banks[] = {
+        { PresetBank::user, "USER" }, { PresetBank::file, "FILE" }, { PresetBank::factory, "FACTORY" },
+    };
+    for (const auto& entry : banks)
+    {
+        const juce::String label (entry.second);
+        processor.platform->setCurrent ({ "Kick Room", entry.first, 0 });
+        EXPECT_TRUE (pumpMessages (2000, [&] { return bar.getBank() == label; })) << label;
+        EXPECT_EQ (bar.getPresetName(), "Kick Room");
+    }
+
+    const auto copyKeyText = [&bar]
+    {
+        for (auto* child : bar.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText().contains ("B"))
+                if (button->getButtonText().length() > 1)
+                    return button->getButtonText();
+        return juce::String();
+    };
+    EXPECT_EQ (copyKeyText(), juce::String::fromUTF8 ("A \xe2\x86\x92 B"));
+    processor.platform->selectSlot (1);
+    EXPECT_TRUE (pumpMessages (2000, [&] { return bar.getSlot() == 1; }));
+    EXPECT_EQ (copyKeyText(), juce::String::fromUTF8 ("B \xe2\x86\x92 A"));
+}
+} // namespace

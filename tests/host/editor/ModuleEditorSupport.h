@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// What the editor tests of both modules share: the UI size inside a plug-in
+// state and where the top bar's keys lie.
+namespace vamor::test::moduleeditor
+{
+// The state with "uiSize" set to this scale (the scale the editor opens at).
+juce::MemoryBlock withUiSize (const void* state, size_t size, double uiSize);
+// The stored "uiSize" of a state; NaN when it has none.
+double uiSizeOf (const void* state, size_t size);
+
+// The centre of the top bar's next key on the editor's 960 x 340 canvas.
+inline const juce::Point<float> nextKeyCentre { 435.0f, 19.5f };
+
+// Names the instances of a test by their scale: "75", "100", "200".
+std::string percentName (const ::testing::TestParamInfo<float>& info);
+} // namespace vamor::test::moduleeditor
