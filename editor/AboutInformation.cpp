@@ -1,4 +1,5 @@
 #include "editor/AboutInformation.h"
+#include "editor/ControlHelpTexts.h"
 #include "editor/UserManual.h"
 #include "kit/MakerWebAddress.h"
 #include "kit/Palette.h"
@@ -13,8 +14,6 @@ std::shared_ptr<juce::Drawable> logo (const char* fileName)
 {
     return std::shared_ptr<juce::Drawable> (loadSvgResource (fileName));
 }
-
-constexpr int aboutBuildNumber = 30;
 } // namespace
 
 kest::AboutInfo aboutInfo()
@@ -26,7 +25,7 @@ kest::AboutInfo aboutInfo()
     info.wordmark = logo ("wordmark-cream.svg");
     info.makerLogo = logo ("kest-horizontal-reversed.svg");
     info.version = kest::online::productVersion;
-    info.build = aboutBuildNumber;
+    info.build = buildNumber();
     info.trademarkLine = "VAMOR and Kest DSP are trademarks of Kest DSP.";
     info.manualUrl = manualWebPage();
     info.webUrl = kest::makerWebAddress;

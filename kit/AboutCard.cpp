@@ -108,9 +108,13 @@ AboutCard::AboutCard (AboutInfo infoToShow)
     manualKey.onClick = [this] { openManual(); };
     webKey.onClick = [this] { openWebsite(); };
 
-    addAndMakeVisible (checkKey);
-    addAndMakeVisible (manualKey);
-    addAndMakeVisible (webKey);
+    for (auto* key : { &checkKey, &manualKey, &webKey })
+    {
+        // The keyboard stays with the overlay around the card: a check key that
+        // disables itself would otherwise drop the focus, and Escape with it.
+        key->setMouseClickGrabsKeyboardFocus (false);
+        addAndMakeVisible (*key);
+    }
     refresh();
 }
 
