@@ -237,6 +237,22 @@ TEST_P (EditorOverlaysAtScale, EachOverlayCoversTheCanvasAndClosesOneTurnLater)
     EXPECT_TRUE (pumpMessages (2000, [&] { return plainValue (processor, "amount") != 7.0f; }));
 }
 
+TEST_P (EditorOverlaysAtScale, TheBrowsersRowMenuIsScaledWithTheWindow)
+{
+    open (GetParam());
+    editor->showPresetBrowser (true);
+    auto* browser = editor->getOpenBrowser();
+    ASSERT_NE (browser, nullptr);
+    gui::click (*browser, rowPoint (*browser, 1), juce::ModifierKeys::rightButtonModifier);
+    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostMenuWindow() != nullptr; }));
+    auto* menu = gui::topmostMenuWindow();
+    EXPECT_FLOAT_EQ (menu->getDesktopScaleFactor(), editor->getUiScale());
+    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu }), "overlays",
+                         "editor-browser-rowmenu-" + percent (editor->getUiScale()));
+    gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostMenuWindow() == nullptr; }));
+}
+
 INSTANTIATE_TEST_SUITE_P (Scales, EditorOverlaysAtScale, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);
 
 TEST_F (EditorOverlays, OneOverlayAtATime)
