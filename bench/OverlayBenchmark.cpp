@@ -1,3 +1,4 @@
+#include "bench/OverlayPaint.h"
 #include "bench/TemporaryHome.h"
 #include "core/VamorProcessor.h"
 #include "core/settings/SharedSettings.h"
@@ -37,39 +38,22 @@ struct Editor
 
 float uiScaleOf (const benchmark::State& state) { return (float) state.range (0) / 100.0f; }
 
-// The browser's overlay (no content) over the editor's canvas, painted as the
-// window does: through the UI scale and the overlay's own scale.
+// The browser's overlay (no content) over the editor's canvas.
 struct OverlayScene
 {
     explicit OverlayScene (float uiScale)
         : editor (uiScale),
           overlay (editor.editor->getView(), nullptr, browserCard, [] {}),
-          target (juce::Image::RGB, juce::roundToInt (960.0f * uiScale), juce::roundToInt (340.0f * uiScale), true,
-                  juce::SoftwareImageType())
+          painter (overlay, uiScale, corvane::ui::overlayScale (browserCard))
     {
-        const auto e = corvane::ui::overlayScale (browserCard);
-        overlay.setSize (corvane::ui::overlaySizeAt (e).x, corvane::ui::overlaySizeAt (e).y);
-        transform = juce::AffineTransform::scale (uiScale * e);
     }
 
-    void paint (juce::Rectangle<int> clip)
-    {
-        juce::Graphics g (target);
-        g.addTransform (transform);
-        g.reduceClipRegion (clip);
-        overlay.paintEntireComponent (g, false);
-    }
-
-    juce::Rectangle<int> rowStrip() const
-    {
-        const auto card = overlay.getCardBounds();
-        return { card.getX(), card.getY() + 200, card.getWidth(), 40 };
-    }
+    void paint (juce::Rectangle<int> clip) { painter.paint (clip); }
+    juce::Rectangle<int> rowStrip() const { return painter.rowStrip(); }
 
     Editor editor;
     kest::GlassOverlay overlay;
-    juce::Image target;
-    juce::AffineTransform transform;
+    OverlayPaint painter;
 };
 
 // The canvas snapshot and its blurred backdrop, as opening any overlay makes them.

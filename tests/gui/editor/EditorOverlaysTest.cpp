@@ -85,15 +85,6 @@ juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
     return nullptr;
 }
 
-// The alert's text as its label carries it.
-juce::String textOf (juce::AlertWindow& alert)
-{
-    for (auto* child : alert.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            return label->getText();
-    return {};
-}
-
 // A point inside the browser's visible row `index`.
 juce::Point<float> rowPoint (const kest::PresetBrowser& browser, int index)
 {
@@ -416,7 +407,7 @@ TEST_F (EditorOverlays, MessagesAndAlertsGoWithTheWindow)
     ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; }));
     auto* alert = gui::topmostAlertWindow();
     EXPECT_EQ (alert->getName(), "VAMOR");
-    EXPECT_TRUE (textOf (*alert).contains ("The preset could not be saved.")) << textOf (*alert);
+    EXPECT_TRUE (gui::alertText (*alert).contains ("The preset could not be saved.")) << gui::alertText (*alert);
     EXPECT_EQ (kest::openDialogs (editor.get()).size(), 1);
     gui::saveScreenshot (gui::capture (*alert), "overlays", "editor-message-100");
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
@@ -579,7 +570,7 @@ TEST_F (EditorUpdates, ANewerVersionShowsOnTheCardInTheAlertAndOnTheBadge)
     ASSERT_FALSE (topBar.badgeArea().isEmpty());
     gui::click (topBar, topBar.badgeArea().getCentre());
     ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; }));
-    EXPECT_TRUE (textOf (*gui::topmostAlertWindow()).contains ("VAMOR 1.2.0")) << textOf (*gui::topmostAlertWindow());
+    EXPECT_TRUE (gui::alertText (*gui::topmostAlertWindow()).contains ("VAMOR 1.2.0")) << gui::alertText (*gui::topmostAlertWindow());
     screenshot ("editor-badge-alert");
 }
 
@@ -598,7 +589,7 @@ TEST_F (EditorUpdates, AReplyDroppedWithTheCardArrivesAsAWindow)
     ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; }));
     auto* alert = gui::topmostAlertWindow();
     EXPECT_EQ (alert->getName(), "VAMOR");
-    EXPECT_TRUE (textOf (*alert).contains ("up to date")) << textOf (*alert);
+    EXPECT_TRUE (gui::alertText (*alert).contains ("up to date")) << gui::alertText (*alert);
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; }));
 

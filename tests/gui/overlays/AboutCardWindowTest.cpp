@@ -5,6 +5,7 @@
 #include "kit/OpenExternally.h"
 #include "kit/Palette.h"
 
+#include "tests/support/RecordingLauncher.h"
 #include "tests/support/gui/GuiHarness.h"
 
 #include <gtest/gtest.h>
@@ -15,25 +16,6 @@
 namespace
 {
 namespace gui = vamor::test::gui;
-
-// Records what would be opened instead of opening it.
-struct Opened
-{
-    Opened()
-    {
-        previous = kest::setProcessLauncher ([this] (const juce::StringArray& arguments)
-        {
-            calls.add (arguments.joinIntoString (" "));
-            auto process = std::make_unique<juce::ChildProcess>();
-            process->start (juce::StringArray { "true" }, 0);
-            return process;
-        });
-    }
-    ~Opened() { kest::setProcessLauncher (previous); }
-
-    juce::StringArray calls;
-    kest::ProcessLauncher previous;
-};
 
 class AboutCardWindow : public ::testing::TestWithParam<float>
 {
@@ -79,7 +61,7 @@ protected:
     kest::AboutUpdate update;
     std::function<void (const juce::String&)> reply;
     int checks = 0, manuals = 0, closes = 0;
-    Opened opened;
+    vamor::test::RecordingLauncher opened;
 };
 
 TEST_P (AboutCardWindow, TheCheckKeyWaitsForItsAnswer)

@@ -28,6 +28,15 @@ juce::var readSettingOnDisk (const juce::String& key)
     return file.containsKey (key) ? juce::var (file.getValue (key)) : juce::var();
 }
 
+void serveSilently (LoopbackHttpServer& server)
+{
+    LoopbackHttpServer::clearProxyEnvironment();
+    auto response = LoopbackHttpServer::Response::text ("{}");
+    response.stallMs = 60000; // longer than any test
+    server.serve ("/updates/vamor.json", response);
+    writeSettingOnDisk ("updateUrl", server.url ("/updates/vamor.json"));
+}
+
 juce::Point<int> startKeyFillPixel()
 {
     // The quick start's 1100 x 470 card is drawn at 0.6978723, centred on the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/http/LoopbackHttpServer.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // What the overlay tests of both modules share.
@@ -12,15 +14,16 @@ namespace vamor::test::hostoverlays
 void writeSettingOnDisk (const juce::String& key, const juce::var& value);
 juce::var readSettingOnDisk (const juce::String& key);
 
+// Points the modules' update check ("updateUrl", written on disk) at a server
+// that never answers: a check started by a window waits on it.
+void serveSilently (LoopbackHttpServer& server);
+
 // Where the quick start's START key is filled (brick, clear of its text) on the
 // editor's canvas, at 100 %.
 juce::Point<int> startKeyFillPixel();
 
 // Whether a pixel is the START key's fill.
 bool isStartKeyFill (juce::Colour pixel);
-
-// A silent update server's wait: longer than any test.
-inline constexpr int silenceMs = 60000;
 
 // The longest a host may wait for closing a window and its instance while the
 // update check waits on a silent server: less than the check's own 5 s time-out,

@@ -21,13 +21,9 @@ bool showsQuickStart (juce::Component& editor)
 
 TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
 {
-    Server::clearProxyEnvironment();
     gui::clearXErrors();
     Server silent;
-    auto response = Server::Response::text ("{}");
-    response.stallMs = ho::silenceMs;
-    silent.serve ("/updates/vamor.json", response);
-    ho::writeSettingOnDisk ("updateUrl", silent.url ("/updates/vamor.json"));
+    ho::serveSilently (silent);
     ASSERT_TRUE (ho::readSettingOnDisk ("quickStartSeen").isVoid()) << "a fresh settings file";
 
     const auto windowsBefore = gui::x11::viewableWindowCount();

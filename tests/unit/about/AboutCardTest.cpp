@@ -4,6 +4,7 @@
 #include "kit/Palette.h"
 #include "kit/online/UpdateChecker.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/RecordingLauncher.h"
 #include "tests/support/signing/UpdateSigning.h"
 
 #include <gtest/gtest.h>
@@ -24,25 +25,6 @@ kest::AboutInfo plainInfo()
     info.accent = kest::palette::brick;
     return info;
 }
-
-// Records what the kit would open instead of opening it.
-struct Opened
-{
-    Opened()
-    {
-        previous = kest::setProcessLauncher ([this] (const juce::StringArray& arguments)
-        {
-            calls.add (arguments.joinIntoString (" "));
-            auto process = std::make_unique<juce::ChildProcess>();
-            process->start (juce::StringArray { "true" }, 0);
-            return process;
-        });
-    }
-    ~Opened() { kest::setProcessLauncher (previous); }
-
-    juce::StringArray calls;
-    kest::ProcessLauncher previous;
-};
 
 // Button clicks arrive as a message.
 void click (juce::Button& key)
@@ -238,7 +220,7 @@ TEST (AboutCard, KeysAreAsWideAsTheirTextPlusFortyWhateverTheCard)
 
 TEST (AboutCard, ManualAndWebKeysOpenThroughTheKitsOpener)
 {
-    Opened opened;
+    vamor::test::RecordingLauncher opened;
 
     auto info = plainInfo();
     info.manualUrl = "https://kestdsp.example/vamor/manual";

@@ -4,6 +4,7 @@
 #include "kit/OpenExternally.h"
 #include "kit/Palette.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/RecordingLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -12,33 +13,9 @@
 namespace
 {
 using vamor::test::pumpMessages;
+using Opener = vamor::test::RecordingLauncher;
 
 const juce::String page = "https://kestdsp.example/vamor/manual";
-
-// Records each target handed to the opener; targets in `failing` make the
-// stand-in opener end with exit code 1, as xdg-open does without a PDF viewer.
-struct Opener
-{
-    Opener()
-    {
-        previous = kest::setProcessLauncher ([this] (const juce::StringArray& arguments)
-        {
-            EXPECT_EQ (arguments.size(), 2);
-            EXPECT_EQ (arguments[0], "xdg-open");
-            opened.add (arguments[1]);
-            if (unstartable.contains (arguments[1]))
-                return std::unique_ptr<juce::ChildProcess>();
-
-            auto process = std::make_unique<juce::ChildProcess>();
-            process->start (juce::StringArray { failing.contains (arguments[1]) ? "false" : "true" }, 0);
-            return process;
-        });
-    }
-    ~Opener() { kest::setProcessLauncher (previous); }
-
-    juce::StringArray failing, unstartable, opened;
-    kest::ProcessLauncher previous;
-};
 
 void click (juce::Button& key)
 {
@@ -110,7 +87,7 @@ TEST_F (UserManual, OpensTheFirstCopyThatIsAFileAndThatOpens)
         SCOPED_TRACE (c.name);
         documentsCopy().deleteFile();
         moduleCopy().deleteFile();
-        opener.opened.clear();
+        opener.calls.clear();
         opener.failing.clear();
 
         if (c.inDocuments)
@@ -123,11 +100,11 @@ TEST_F (UserManual, OpensTheFirstCopyThatIsAFileAndThatOpens)
             opener.failing.add (moduleCopy().getFullPathName());
 
         corvane::ui::openFirstManual (locations());
-        EXPECT_TRUE (pumpMessages (10000, [&] { return opener.opened.size() >= c.opens; }));
+        EXPECT_TRUE (pumpMessages (10000, [&] { return opener.calls.size() >= c.opens; }));
         // The next one starts only when the previous opener has failed.
         const juce::String targets[] = { documentsCopy().getFullPathName(), moduleCopy().getFullPathName(), page };
-        EXPECT_EQ (opener.opened.size(), c.opens);
-        EXPECT_EQ (opener.opened[opener.opened.size() - 1], targets[c.expectedLast]);
+        EXPECT_EQ (opener.calls.size(), c.opens);
+        EXPECT_EQ (opener.calls[opener.calls.size() - 1], "xdg-open " + targets[c.expectedLast]);
     }
 }
 
@@ -137,28 +114,28 @@ TEST_F (UserManual, OnlyRegularFilesCount)
     ASSERT_TRUE (documentsCopy().createDirectory());
     place (moduleCopy());
     corvane::ui::openFirstManual (locations());
-    EXPECT_EQ (opener.opened.joinIntoString ("|"), moduleCopy().getFullPathName());
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + moduleCopy().getFullPathName());
 
     ASSERT_TRUE (documentsCopy().deleteRecursively());
     ASSERT_EQ (mkfifo (documentsCopy().getFullPathName().toRawUTF8(), 0600), 0);
-    opener.opened.clear();
+    opener.calls.clear();
     corvane::ui::openFirstManual (locations());
-    EXPECT_EQ (opener.opened.joinIntoString ("|"), moduleCopy().getFullPathName());
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + moduleCopy().getFullPathName());
 
     ASSERT_TRUE (documentsCopy().deleteFile());
     ASSERT_TRUE (root.getChildFile ("gone.pdf").createSymbolicLink (documentsCopy(), true));
     ASSERT_TRUE (moduleCopy().deleteFile());
-    opener.opened.clear();
+    opener.calls.clear();
     corvane::ui::openFirstManual (locations());
-    EXPECT_EQ (opener.opened.joinIntoString ("|"), page);
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + page);
 
     // A link to a real PDF is followed.
     place (root.getChildFile ("real.pdf"));
     ASSERT_TRUE (documentsCopy().deleteFile());
     ASSERT_TRUE (root.getChildFile ("real.pdf").createSymbolicLink (documentsCopy(), true));
-    opener.opened.clear();
+    opener.calls.clear();
     corvane::ui::openFirstManual (locations());
-    EXPECT_EQ (opener.opened.joinIntoString ("|"), documentsCopy().getFullPathName());
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + documentsCopy().getFullPathName());
 }
 
 TEST_F (UserManual, AnOpenerThatCannotStartMovesOnAtOnce)
@@ -167,7 +144,7 @@ TEST_F (UserManual, AnOpenerThatCannotStartMovesOnAtOnce)
     place (moduleCopy());
     opener.unstartable.add (documentsCopy().getFullPathName());
     corvane::ui::openFirstManual (locations());
-    EXPECT_EQ (opener.opened.joinIntoString ("|"), documentsCopy().getFullPathName() + "|" + moduleCopy().getFullPathName());
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + documentsCopy().getFullPathName() + "|xdg-open " + moduleCopy().getFullPathName());
 }
 
 TEST_F (UserManual, TheRunningModuleLooksInTheUsersDocuments)
@@ -178,7 +155,7 @@ TEST_F (UserManual, TheRunningModuleLooksInTheUsersDocuments)
     place (copy);
 
     corvane::ui::openUserManual();
-    EXPECT_EQ (opener.opened.joinIntoString ("|"), copy.getFullPathName());
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + copy.getFullPathName());
     copy.deleteFile();
 }
 
@@ -212,5 +189,5 @@ TEST (AboutInformation, TheManualKeyOpensTheWebPageWhenNothingIsInstalled)
     Opener opener;
     kest::AboutCard card (corvane::ui::aboutInfo());
     click (card.getManualKey());
-    EXPECT_EQ (opener.opened.joinIntoString ("|"), page);
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + page);
 }
