@@ -268,6 +268,7 @@ TEST_P (Dialogs, ADialogNeverOutlivesItsParent)
     EXPECT_EQ (yes, 0) << "dismissed with result 0";
     EXPECT_TRUE (kest::openDialogs (&parent).isEmpty());
 
+    std::vector<juce::Component::SafePointer<juce::AlertWindow>> dialogs;
     {
         Parent shortLived;
         gui::TestWindow other (shortLived, GetParam(), { 200, 500 });
@@ -276,10 +277,17 @@ TEST_P (Dialogs, ADialogNeverOutlivesItsParent)
         kest::askYesNo (&shortLived, &ownLook, "Save preset", "Replace it?", "REPLACE", "CANCEL", [&] { ++yes; });
         kest::showUpdateAlert (&shortLived, &ownLook, {});
         ASSERT_TRUE (pumpMessages (deadlineMs, [&] { return kest::openDialogs (&shortLived).size() == 2; }));
+        for (auto* d : kest::openDialogs (&shortLived))
+            dialogs.emplace_back (d);
     } // parent, its window and the look go while both dialogs are open
 
-    EXPECT_EQ (gui::topmostAlertWindow(), nullptr) << "hidden at once";
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return alertWindowsOnDesktop() == 0; })) << "and deleted";
+    // Off the desktop at once: a look change sent to the desktop before the
+    // framework deletes them would make them lay out around the deleted parent.
+    EXPECT_EQ (alertWindowsOnDesktop(), 0);
+    kest::MenuLook next;
+    juce::LookAndFeel::setDefaultLookAndFeel (&next);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    ASSERT_TRUE (pumpMessages (deadlineMs, [&] { return dialogs[0] == nullptr && dialogs[1] == nullptr; })) << "and deleted";
     EXPECT_EQ (yes, 0);
     EXPECT_TRUE (launches.calls.isEmpty());
 }
