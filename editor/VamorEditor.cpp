@@ -3,6 +3,10 @@
 #include "editor/UiScale.h"
 #include "core/VamorProcessor.h"
 #include "core/settings/SharedSettings.h"
+#include "kit/AccentColour.h"
+#include "kit/Dialogs.h"
+#include "kit/Palette.h"
+#include "kit/online/UpdateTexts.h"
 #include "resources/PanelImages.h"
 
 #include <cmath>
@@ -33,7 +37,7 @@ VamorEditor::VamorEditor (VamorProcessor& p)
       processor (p),
       panel (p, [] (const juce::String& id) { return ui::controlHelpText (id); })
 {
-    // The product accent for the kit's glass keys is set with the overlays that use it.
+    kest::setAccentColour (kest::palette::brick);
 
     if (&getLookAndFeel() != &menuLook)
         setLookAndFeel (&menuLook);
@@ -57,9 +61,11 @@ VamorEditor::VamorEditor (VamorProcessor& p)
         platform.copySlotToOther();
         topBar.showCopied();
     };
-    // onMenu comes with the main menu; onPresets and onBadge with the overlays.
+    // onMenu comes with the main menu.
+    topBar.onPresets = [this] { showPresetBrowser (openBrowser == nullptr); };
+    topBar.onBadge = [this] { onBadgeClicked(); };
     panel.onControlMenu = [this] (const juce::String& id) { showControlMenu (id); };
-    // onLogoClick (the quick start) comes with the overlays.
+    panel.onLogoClick = [this] { showQuickStart (true); };
 
     viewport.setViewedComponent (&panel, false);
     viewport.setScrollBarsShown (true, false, false, false);
@@ -71,6 +77,15 @@ VamorEditor::VamorEditor (VamorProcessor& p)
     platform.changes().addChangeListener (this);
     processor.undoManager.addChangeListener (this);
     platform.midiLearn().addChangeListener (this);
+
+    editorLink.onUpdateStateChanged = [this]
+    {
+        refreshTopBar();
+        if (openAbout != nullptr)
+            openAbout->refresh();
+    };
+    editorLink.onUpdateAvailable = [this] (const kest::online::UpdateInfo& info) { showUpdateAvailable (info); };
+    editorLink.onStatusMessage = [this] (const juce::String& text) { deliverMessage (text); };
 
     setWantsKeyboardFocus (true);
     setResizable (true, true);
@@ -86,10 +101,9 @@ VamorEditor::VamorEditor (VamorProcessor& p)
 
     refreshTopBar();
     refreshMidiBadges();
+    editorLink.opened();
     startTimer (33);
-
-    // The quick start at the first open comes with the overlays; until it can
-    // show, the settings that remember it stay untouched.
+    showQuickStartAtOpen();
 }
 
 VamorEditor::~VamorEditor()
@@ -111,6 +125,10 @@ VamorEditor::~VamorEditor()
     platform.changes().removeChangeListener (this);
     processor.undoManager.removeChangeListener (this);
     platform.midiLearn().removeChangeListener (this);
+
+    closeOverlay();
+    // Its alerts use menuLook, which goes with the editor.
+    kest::dismissDialogs (this);
 
     if (tooltipWindow != nullptr)
     {
@@ -263,6 +281,13 @@ void VamorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
 
     refreshTopBar();
+
+    // A load, a save or a restore changes what the open browser lists (recent presets, files).
+    if (source == &processor.platform->changes() && openBrowser != nullptr)
+    {
+        openBrowser->refresh();
+        openBrowser->repaint();
+    }
 }
 
 void VamorEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options)
@@ -304,6 +329,7 @@ void VamorEditor::refreshTopBar()
     topBar.setPresetName (platform.currentName(), bank);
     topBar.setUndoRedo (platform.canUndo(), platform.canRedo());
     topBar.setSlot (platform.activeSlot(), platform.copyDirectionText());
+    topBar.setBadge (kest::online::updateBadgeText());
 }
 
 void VamorEditor::refreshMidiBadges()
