@@ -1,4 +1,5 @@
 #include "bench/PresetFixture.h"
+#include "bench/TemporaryHome.h"
 #include "core/VamorProcessor.h"
 #include "core/presets/PresetStore.h"
 #include "core/presets/UserPresetCache.h"
@@ -153,22 +154,6 @@ BENCHMARK (browserRenameThenRefresh)->Unit (benchmark::kMillisecond)->MinTime (2
 BENCHMARK (browserRefreshAfterOutsideSave)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (browserComponentRefresh)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (browserSearchKeystroke)->Unit (benchmark::kMillisecond)->Arg (100)->Arg (200)->MinTime (2.0);
-
-// A private HOME for the settings file, the presets and the trash.
-struct TemporaryHome
-{
-    juce::File folder = juce::File::createTempFile ("vamor-bench-home");
-
-    TemporaryHome()
-    {
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", folder.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome() { folder.deleteRecursively(); }
-};
 } // namespace
 
 int main (int argc, char** argv)

@@ -1,3 +1,4 @@
+#include "bench/OverlayPaint.h"
 #include "kit/CachedDropShadow.h"
 #include "kit/GlassBackdrop.h"
 #include "kit/GlassOverlay.h"
@@ -49,31 +50,16 @@ struct OverlayScene
 {
     explicit OverlayScene (float uiScale)
         : overlay (parent, nullptr, cardSize, [] {}),
-          target (juce::Image::RGB, juce::roundToInt ((float) canvas.x * uiScale), juce::roundToInt ((float) canvas.y * uiScale),
-                  true, juce::SoftwareImageType()),
-          transform (juce::AffineTransform::scale (uiScale * browserScale))
+          painter (overlay, uiScale, browserScale)
     {
-        overlay.setSize (juce::roundToInt ((float) canvas.x / browserScale), juce::roundToInt ((float) canvas.y / browserScale));
     }
 
-    void paint (juce::Rectangle<int> clip)
-    {
-        juce::Graphics g (target);
-        g.addTransform (transform);
-        g.reduceClipRegion (clip);
-        overlay.paintEntireComponent (g, false);
-    }
-
-    juce::Rectangle<int> rowStrip() const
-    {
-        const auto card = overlay.getCardBounds();
-        return { card.getX(), card.getY() + 200, card.getWidth(), 40 };
-    }
+    void paint (juce::Rectangle<int> clip) { painter.paint (clip); }
+    juce::Rectangle<int> rowStrip() const { return painter.rowStrip(); }
 
     Canvas parent;
     kest::GlassOverlay overlay;
-    juce::Image target;
-    juce::AffineTransform transform;
+    OverlayPaint painter;
 };
 
 float uiScaleOf (const benchmark::State& state) { return (float) state.range (0) / 100.0f; }
@@ -137,8 +123,8 @@ void cardShadow (benchmark::State& state, bool strip)
 
     for (auto _ : state)
     {
-        juce::Graphics g (scene.target);
-        g.addTransform (scene.transform);
+        juce::Graphics g (scene.painter.target);
+        g.addTransform (scene.painter.transform);
         g.reduceClipRegion (clip);
         if constexpr (cached)
             kept.drawForPath (g, path);

@@ -3,7 +3,10 @@
 #include "editor/UiScale.h"
 #include "core/VamorProcessor.h"
 #include "core/settings/SharedSettings.h"
+#include "kit/AccentColour.h"
 #include "kit/Dialogs.h"
+#include "kit/Palette.h"
+#include "kit/online/UpdateTexts.h"
 #include "resources/PanelImages.h"
 
 #include <cmath>
@@ -34,7 +37,7 @@ VamorEditor::VamorEditor (VamorProcessor& p)
       processor (p),
       panel (p, [] (const juce::String& id) { return ui::controlHelpText (id); })
 {
-    // The product accent for the kit's glass keys is set with the overlays that use it.
+    kest::setAccentColour (kest::palette::brick);
 
     if (&getLookAndFeel() != &menuLook)
         setLookAndFeel (&menuLook);
@@ -60,9 +63,10 @@ VamorEditor::VamorEditor (VamorProcessor& p)
         topBar.showCopied();
     };
     topBar.onMenu = [this] { showMainMenu(); };
-    // onPresets and onBadge come with the overlays.
+    topBar.onPresets = [this] { showPresetBrowser (openBrowser == nullptr); };
+    topBar.onBadge = [this] { onBadgeClicked(); };
     panel.onControlMenu = [this] (const juce::String& id) { showControlMenu (id); };
-    // onLogoClick (the quick start) comes with the overlays.
+    panel.onLogoClick = [this] { showQuickStart (true); };
 
     viewport.setViewedComponent (&panel, false);
     viewport.setScrollBarsShown (true, false, false, false);
@@ -75,6 +79,15 @@ VamorEditor::VamorEditor (VamorProcessor& p)
     processor.undoManager.addChangeListener (this);
     platform.midiLearn().addChangeListener (this);
 
+    editorLink.onUpdateStateChanged = [this]
+    {
+        refreshTopBar();
+        if (openAbout != nullptr)
+            openAbout->refresh();
+    };
+    editorLink.onUpdateAvailable = [this] (const kest::online::UpdateInfo& info) { showUpdateAvailable (info); };
+    editorLink.onStatusMessage = [this] (const juce::String& text) { deliverMessage (text); };
+
     setWantsKeyboardFocus (true);
     setResizable (true, true);
     layoutChildren();
@@ -86,10 +99,9 @@ VamorEditor::VamorEditor (VamorProcessor& p)
 
     refreshTopBar();
     refreshMidiBadges();
+    editorLink.opened();
     startTimer (33);
-
-    // The quick start at the first open comes with the overlays; until it can
-    // show, the settings that remember it stay untouched.
+    showQuickStartAtOpen();
 }
 
 VamorEditor::~VamorEditor()
@@ -112,6 +124,7 @@ VamorEditor::~VamorEditor()
     processor.undoManager.removeChangeListener (this);
     platform.midiLearn().removeChangeListener (this);
 
+    closeOverlay();
     // Their answers would reach a window that is gone; they use its look.
     closeFileChooser();
     kest::dismissDialogs (&view);
@@ -282,6 +295,13 @@ void VamorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
 
     refreshTopBar();
+
+    // A load, a save or a restore changes what the open browser lists (recent presets, files).
+    if (source == &processor.platform->changes() && openBrowser != nullptr)
+    {
+        openBrowser->refresh();
+        openBrowser->repaint();
+    }
 }
 
 void VamorEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options)
@@ -323,6 +343,7 @@ void VamorEditor::refreshTopBar()
     topBar.setPresetName (platform.currentName(), bank);
     topBar.setUndoRedo (platform.canUndo(), platform.canRedo());
     topBar.setSlot (platform.activeSlot(), platform.copyDirectionText());
+    topBar.setBadge (kest::online::updateBadgeText());
 }
 
 void VamorEditor::refreshMidiBadges()

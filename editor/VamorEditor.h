@@ -1,11 +1,16 @@
 #pragma once
 
+#include "editor/QuickStartPanel.h"
 #include "editor/VamorPanel.h"
+#include "kit/AboutCard.h"
+#include "kit/GlassOverlay.h"
 #include "kit/MenuLook.h"
 #include "kit/MenuTooltips.h"
 #include "kit/PresetMetaPlate.h"
+#include "kit/PresetBrowser.h"
 #include "kit/TooltipLook.h"
 #include "kit/TopBar.h"
+#include "kit/online/EditorLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -82,6 +87,19 @@ public:
     // after they have closed, which may be after the window has gone.
     static std::function<void()> act (VamorEditor& editor, std::function<void (VamorEditor&)> fn);
 
+    // The overlays, one at a time on a glass card over the canvas. true opens that
+    // panel unless it is open already (replacing any other overlay); false closes it
+    // when it is the one open.
+    void showPresetBrowser (bool show);
+    void showAbout (bool show);
+    void showQuickStart (bool show);
+
+    // The top bar's badge: the update alert while the badge announces an update.
+    void onBadgeClicked();
+
+    // A message to the user in a "VAMOR" window with one "OK" key, over this window.
+    void showMessage (const juce::String& text);
+
     float getUiScale() const noexcept { return uiScale; }
     View& getView() noexcept { return view; }
     kest::TopBar& getTopBar() noexcept { return topBar; }
@@ -89,6 +107,10 @@ public:
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
     kest::MenuLook& getMenuLook() noexcept { return menuLook; }
     const kest::MenuTooltips& getMenuTooltips() const noexcept { return menuTips; }
+    kest::GlassOverlay* getOverlay() const noexcept { return overlay.get(); }
+    kest::PresetBrowser* getOpenBrowser() const noexcept { return openBrowser; }
+    kest::AboutCard* getOpenAbout() const noexcept { return openAbout; }
+    corvane::ui::QuickStartPanel* getOpenQuickStart() const noexcept { return openQuickStart; }
 
 private:
     void saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
@@ -100,6 +122,21 @@ private:
     void launchFileChooser (const juce::String& title, const juce::File& start, int modeFlags,
                             void (VamorEditor::*onResult) (const juce::FileChooser&));
     void closeFileChooser();
+
+    // Shows content on the card of a new overlay over the canvas (closing any other).
+    void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> cardSize);
+    void closeOverlay();
+    // Runs fn on a later turn of the message loop, if the editor still exists then:
+    // a close asked for from inside an overlay's content must not delete the
+    // content while its own callback runs.
+    void closeLater (std::function<void (VamorEditor&)> fn);
+
+    void loadBrowserItem (const kest::PresetBrowser::Item& item);
+    void startUpdateCheck (std::function<void (const juce::String&)> reply);
+    void showUpdateAvailable (const kest::online::UpdateInfo& info);
+    void deliverMessage (const juce::String& text);
+    // The quick start when the settings ask for it, once per editor.
+    void showQuickStartAtOpen();
 
     void layoutChildren();
     // The free area (without task bars) of the display that shows the editor.
@@ -113,17 +150,20 @@ private:
     // A tooltip window of no parent while one of this editor's menus is open.
     kest::MenuTooltips menuTips { tooltipLook };
 
-    // The update checker's editor link (its callbacks, the check at opening and
-    // the top bar's update badge) is wired with the overlays that answer it;
-    // until then the top bar shows no badge.
+    kest::online::EditorLink editorLink;
 
     View view;
     kest::TopBar topBar { "VAMOR" };
     corvane::ui::VamorPanel panel;
     juce::Viewport viewport;
 
-    // The glass overlay (preset browser, about card, quick start) and the answer
-    // of a manual update check come with the overlay code.
+    std::unique_ptr<kest::GlassOverlay> overlay;
+    // The overlay's content by kind; null unless that kind shows. Never owning.
+    kest::PresetBrowser* openBrowser = nullptr;
+    kest::AboutCard* openAbout = nullptr;
+    corvane::ui::QuickStartPanel* openQuickStart = nullptr;
+    // The about card's answer to a check it started; dropped with the overlay.
+    std::function<void (const juce::String&)> pendingReply;
 
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     // The last preset file chooser, and its window while that is open.

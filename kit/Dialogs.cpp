@@ -42,9 +42,14 @@ public:
         if (auto* w = window.getComponent())
         {
             w->exitModalState (0);
+            w->setVisible (false);
+            // The framework deletes the window a message later. Until then it keeps
+            // a plain pointer to the parent and lays itself out around it on every
+            // look change sent to the desktop (another editor opening sets the
+            // default look): off the desktop, none reaches it.
+            w->removeFromDesktop();
             // The look usually belongs to the parent's owner, which is going.
             w->setLookAndFeel (nullptr);
-            w->setVisible (false);
         }
     }
 

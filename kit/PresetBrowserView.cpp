@@ -4,6 +4,7 @@
 #include "kit/DrawingHelpers.h"
 #include "kit/Fonts.h"
 #include "kit/GlassDrawing.h"
+#include "kit/GlassOverlay.h"
 #include "kit/Palette.h"
 
 // The browser's geometry, painting, mouse handling and row tooltips. Everything
@@ -359,9 +360,13 @@ void PresetBrowser::mouseDown (const juce::MouseEvent& e)
         // Where the click was: the same point as the pointer's for a real click,
         // and right also for events that do not move the pointer.
         const auto at = e.getScreenPosition();
-        menu.showMenuAsync (juce::PopupMenu::Options()
-                                .withTargetScreenArea ({ at.x, at.y, 0, 0 })
-                                .withDeletionCheck (*this));
+        juce::PopupMenu::Options options;
+        // On a glass overlay the menu takes the scale of the window the overlay
+        // covers (as that window's own menus do), not 1.
+        if (auto* overlay = findParentComponentOfClass<GlassOverlay>(); overlay != nullptr && overlay->getParentComponent() != nullptr)
+            options = options.withTargetComponent (overlay->getParentComponent());
+        menu.showMenuAsync (options.withTargetScreenArea ({ at.x, at.y, 0, 0 })
+                                   .withDeletionCheck (*this));
         return;
     }
 

@@ -6,4 +6,14 @@ trap 'rm -rf "$home"' EXIT
 export HOME="$home"
 export XDG_CONFIG_HOME="$home/.config"
 export XDG_DATA_HOME="$home/.local/share"
+# Every editor starts the daily update check: aim it at a closed loopback port,
+# so no test leaves 127.0.0.1 (a test that checks for updates serves its own).
+mkdir -p "$XDG_CONFIG_HOME/Kest DSP/VAMOR"
+cat > "$XDG_CONFIG_HOME/Kest DSP/VAMOR/settings.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="updateUrl" val="http://127.0.0.1:9/updates/vamor.json"/>
+</PROPERTIES>
+XML
 "$@"

@@ -16,6 +16,11 @@ constexpr int maxExponentDigits = 5;
 // double or single quotes, backslash escapes) and checks what that reader does
 // not: nesting depth and number lengths. Text the reader would refuse anyway may
 // pass or fail here; text it would accept passes only if it is safe to read.
+bool isExponentSign (juce::juce_wchar previous)
+{
+    return previous == 'e' || previous == 'E';
+}
+
 bool safeToParse (const juce::String& text)
 {
     int depth = 0;
@@ -50,6 +55,17 @@ bool safeToParse (const juce::String& text)
         {
             if (--depth < 0)
                 return true; // unbalanced: the reader stops here
+        }
+        else if (c == '-' && ! isExponentSign (previous))
+        {
+            // The framework's reader takes whatever follows a minus (after spaces)
+            // as the number's first digit, even the text's end, and reads on.
+            auto next = p;
+            while (juce::CharacterFunctions::isWhitespace (*next))
+                ++next;
+            if (! juce::CharacterFunctions::isDigit (*next))
+                return false;
+            digitRun = 0;
         }
         else if (c >= '0' && c <= '9')
         {

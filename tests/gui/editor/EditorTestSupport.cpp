@@ -1,9 +1,24 @@
 #include "tests/gui/editor/EditorTestSupport.h"
 
+#include "core/settings/SharedSettings.h"
+
 #include <cmath>
 
 namespace vamor::test::editor
 {
+namespace
+{
+// The window tests look at the panel: the quick start that a first open shows
+// over it is the overlay tests' subject, and they ask for it themselves.
+class FirstOpenDone : public ::testing::Environment
+{
+public:
+    void SetUp() override { kest::settings::file().setValue (kest::settings::keys::quickStartSeen, true); }
+};
+
+const auto* const firstOpenDone = ::testing::AddGlobalTestEnvironment (new FirstOpenDone());
+} // namespace
+
 GestureLog::GestureLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
 GestureLog::~GestureLog() { processor.removeListener (this); }
 

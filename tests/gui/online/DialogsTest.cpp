@@ -6,6 +6,7 @@
 #include "kit/SettingsFile.h"
 #include "kit/online/EditorLink.h"
 #include "kit/online/Jobs.h"
+#include "tests/support/RecordingLauncher.h"
 #include "tests/support/gui/GuiHarness.h"
 #include "tests/support/http/LoopbackHttpServer.h"
 #include "tests/support/signing/UpdateSigning.h"
@@ -31,25 +32,6 @@ class Parent : public juce::Component
 public:
     Parent() { setSize (960, 340); }
     void paint (juce::Graphics& g) override { g.fillAll (kest::palette::slate900); }
-};
-
-// Records what would be opened instead of opening it.
-struct Launches
-{
-    Launches()
-    {
-        previous = kest::setProcessLauncher ([this] (const juce::StringArray& arguments)
-        {
-            calls.add (arguments.joinIntoString (" "));
-            auto process = std::make_unique<juce::ChildProcess>();
-            process->start (juce::StringArray { "true" }, 0);
-            return process;
-        });
-    }
-    ~Launches() { kest::setProcessLauncher (previous); }
-
-    juce::StringArray calls;
-    kest::ProcessLauncher previous;
 };
 
 juce::var updateDocument (const juce::String& download)
@@ -94,15 +76,6 @@ juce::TextButton* button (juce::AlertWindow& alert, const juce::String& text)
     return nullptr;
 }
 
-// The alert's text, as its accessible label carries it: title, ". ", message.
-juce::String textOf (juce::AlertWindow& alert)
-{
-    for (auto* child : alert.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            return label->getText();
-    return {};
-}
-
 class Dialogs : public ::testing::TestWithParam<float>
 {
 protected:
@@ -143,7 +116,7 @@ protected:
     Parent parent;
     kest::MenuLook look; // the look the editor gives its dialogs
     std::unique_ptr<gui::TestWindow> window;
-    Launches launches;
+    vamor::test::RecordingLauncher launches;
 };
 } // namespace
 
@@ -163,8 +136,8 @@ TEST_P (Dialogs, AManualCheckShowsTheServedNotesAndReturnOpensTheDownload)
     auto* alert = waitForAlert();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Update available");
-    EXPECT_TRUE (textOf (*alert).contains (juce::String::fromUTF8 ("VAMOR 1.2.0 (March 2027) is available.\n\xc2\xb7 Faster attack detector in GATE mode")))
-        << textOf (*alert);
+    EXPECT_TRUE (gui::alertText (*alert).contains (juce::String::fromUTF8 ("VAMOR 1.2.0 (March 2027) is available.\n\xc2\xb7 Faster attack detector in GATE mode")))
+        << gui::alertText (*alert);
     EXPECT_EQ (buttonsOf (*alert), "DOWNLOAD|LATER");
     EXPECT_EQ (server.requests().size(), 1u);
     screenshot (*alert, "update-alert");
@@ -295,6 +268,7 @@ TEST_P (Dialogs, ADialogNeverOutlivesItsParent)
     EXPECT_EQ (yes, 0) << "dismissed with result 0";
     EXPECT_TRUE (kest::openDialogs (&parent).isEmpty());
 
+    std::vector<juce::Component::SafePointer<juce::AlertWindow>> dialogs;
     {
         Parent shortLived;
         gui::TestWindow other (shortLived, GetParam(), { 200, 500 });
@@ -303,10 +277,17 @@ TEST_P (Dialogs, ADialogNeverOutlivesItsParent)
         kest::askYesNo (&shortLived, &ownLook, "Save preset", "Replace it?", "REPLACE", "CANCEL", [&] { ++yes; });
         kest::showUpdateAlert (&shortLived, &ownLook, {});
         ASSERT_TRUE (pumpMessages (deadlineMs, [&] { return kest::openDialogs (&shortLived).size() == 2; }));
+        for (auto* d : kest::openDialogs (&shortLived))
+            dialogs.emplace_back (d);
     } // parent, its window and the look go while both dialogs are open
 
-    EXPECT_EQ (gui::topmostAlertWindow(), nullptr) << "hidden at once";
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return alertWindowsOnDesktop() == 0; })) << "and deleted";
+    // Off the desktop at once: a look change sent to the desktop before the
+    // framework deletes them would make them lay out around the deleted parent.
+    EXPECT_EQ (alertWindowsOnDesktop(), 0);
+    kest::MenuLook next;
+    juce::LookAndFeel::setDefaultLookAndFeel (&next);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    ASSERT_TRUE (pumpMessages (deadlineMs, [&] { return dialogs[0] == nullptr && dialogs[1] == nullptr; })) << "and deleted";
     EXPECT_EQ (yes, 0);
     EXPECT_TRUE (launches.calls.isEmpty());
 }

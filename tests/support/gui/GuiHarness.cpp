@@ -292,6 +292,14 @@ juce::AlertWindow* topmostAlertWindow()
     return nullptr;
 }
 
+juce::String alertText (juce::AlertWindow& alert)
+{
+    for (auto* child : alert.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label->getText();
+    return {};
+}
+
 juce::Component* findMenuItem (juce::Component& menuWindow, const juce::String& text)
 {
     for (auto* child : menuWindow.getChildren())

@@ -104,6 +104,8 @@ void typeText (const juce::String& text);
 juce::Component* topmostModal();
 juce::Component* topmostMenuWindow();
 juce::AlertWindow* topmostAlertWindow();
+// An alert's text as its accessible label carries it: title, ". ", message.
+juce::String alertText (juce::AlertWindow& alert);
 
 // The item of an open menu window with this text (by the menu's accessibility
 // titles), or null.

@@ -150,6 +150,35 @@ std::vector<WindowArea> viewableTopLevelWindows()
 
 namespace
 {
+int countViewableBelow (Window window)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (harnessDisplay, window, &root, &parent, &children, &count) == 0)
+        return 0;
+
+    int n = 0;
+    for (unsigned int i = 0; i < count; ++i)
+        if (isViewable (children[i]))
+            n += 1 + countViewableBelow (children[i]);
+
+    if (children != nullptr)
+        XFree (children);
+    return n;
+}
+} // namespace
+
+int viewableWindowCount()
+{
+    if (harnessDisplay == nullptr)
+        return -1;
+    XSync (harnessDisplay, False);
+    return countViewableBelow (DefaultRootWindow (harnessDisplay));
+}
+
+namespace
+{
 // Reads (x, y, width, height) of the drawable into out; only the part from
 // (left, top) to (right, bottom), relative to (x, y), lies on the screen and is
 // read, the rest stays 0.

@@ -46,6 +46,10 @@ struct WindowArea
 // a plug-in's menus are windows of their own on its own connection.
 std::vector<WindowArea> viewableTopLevelWindows();
 
+// Windows the server shows (viewable), in the whole tree under the root, from
+// every client: what a plug-in leaves on the screen, whichever connection made it.
+int viewableWindowCount();
+
 // Moves the server's real pointer to a screen pixel, or back to the far corner
 // where prepareServer parked it.
 void warpPointer (int x, int y);

@@ -210,6 +210,12 @@ TEST (UpdateDocument, SizeDepthAndNumberLengthAreCheckedBeforeParsing)
         { "{\"a\": 1.5e123456}", false },
         { "{\"a\": 1.5E-123456}", false },
         { "{\"a\": 0.12345678901234567890123456789}", true },
+        { "{\"a\": - 12}", true },
+        // After a minus the framework takes any character as the first digit and
+        // keeps reading digits, past the end of the text if need be.
+        { "{\"a\": -x" + juce::String::repeatedString ("2", 18) + "}", false },
+        { "[-" + juce::String::repeatedString ("2", 100), false },
+        { "{\"a\": -", false },
         { "[1, 2]", false },
         { "{\"a\": ", false },
         { "", false },

@@ -1,0 +1,274 @@
+#include "editor/VamorEditor.h"
+#include "editor/AboutInformation.h"
+#include "editor/BrowserEntry.h"
+#include "editor/OverlayGeometry.h"
+#include "editor/PresetCallbacks.h"
+#include "editor/QuickStartTiles.h"
+#include "core/VamorProcessor.h"
+#include "core/settings/SharedSettings.h"
+#include "kit/Dialogs.h"
+#include "kit/online/UpdateChecker.h"
+#include "resources/PanelImages.h"
+
+namespace ui = corvane::ui;
+
+namespace
+{
+namespace keys = kest::settings::keys;
+
+const juce::Point<int> browserCard { 1560, 560 };
+const juce::Point<int> aboutCard { 960, 420 };
+const juce::Point<int> quickStartCard { 1100, 470 };
+
+bool readSetting (const char* key, bool fallback)
+{
+    return kest::settings::file().getBoolValue (key, fallback);
+}
+
+void writeSetting (const char* key, const juce::var& value)
+{
+    const juce::ScopedLock lock (kest::settings::lock());
+    auto& file = kest::settings::file();
+    file.setValue (key, value);
+    file.saveIfNeeded();
+}
+} // namespace
+
+//==============================================================================
+void VamorEditor::openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> cardSize)
+{
+    closeOverlay();
+
+    overlay = std::make_unique<kest::GlassOverlay> (view, std::move (content), cardSize, [this]
+    {
+        closeLater ([] (VamorEditor& editor)
+        {
+            editor.closeOverlay();
+            if (editor.isShowing())
+                editor.grabKeyboardFocus();
+        });
+    });
+
+    view.addAndMakeVisible (*overlay);
+    const auto e = ui::overlayScale (cardSize);
+    const auto size = ui::overlaySizeAt (e);
+    overlay->setBounds (0, 0, size.x, size.y);
+    overlay->setTransform (juce::AffineTransform::scale (e));
+    overlay->toFront (overlay->isShowing());
+}
+
+void VamorEditor::closeOverlay()
+{
+    openBrowser = nullptr;
+    openAbout = nullptr;
+    openQuickStart = nullptr;
+    pendingReply = nullptr;
+
+    if (overlay == nullptr)
+        return;
+
+    // Keys typed after a close from inside the overlay (a browser that closes
+    // after a load) belong to the editor again, as after the close button.
+    const bool hadFocus = overlay->hasKeyboardFocus (true);
+    const auto gone = std::move (overlay);
+    view.removeChildComponent (gone.get());
+
+    if (hadFocus && isShowing())
+        grabKeyboardFocus();
+}
+
+void VamorEditor::closeLater (std::function<void (VamorEditor&)> fn)
+{
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VamorEditor> (this), fn = std::move (fn)]
+    {
+        if (auto* editor = safe.getComponent())
+            fn (*editor);
+    });
+}
+
+//==============================================================================
+void VamorEditor::showPresetBrowser (bool show)
+{
+    if (! show)
+    {
+        if (openBrowser != nullptr)
+            closeOverlay();
+        return;
+    }
+
+    if (openBrowser != nullptr)
+        return;
+
+    auto callbacks = ui::presetCallbacks (processor);
+    callbacks.load = [this] (const kest::PresetBrowser::Item& item) { loadBrowserItem (item); };
+    // saveAs and editMeta stay empty (their keys and menu rows hidden) until the
+    // preset save dialogs exist: showSaveAs () and showEditMeta (item.name).
+    callbacks.close = [this]
+    {
+        closeLater ([] (VamorEditor& editor)
+        {
+            if (editor.openBrowser != nullptr)
+                editor.closeOverlay();
+        });
+    };
+    callbacks.getKeepOpen = [] { return readSetting (keys::presetKeepOpen, kest::settings::defaults::presetKeepOpen); };
+    callbacks.setKeepOpen = [] (bool on) { writeSetting (keys::presetKeepOpen, on); };
+
+    auto browser = std::make_unique<kest::PresetBrowser> (std::move (callbacks));
+    auto* shown = browser.get();
+    openOverlay (std::move (browser), browserCard);
+    openBrowser = shown;
+
+    if (shown->isShowing())
+        shown->grabKeyboardFocus();
+}
+
+void VamorEditor::loadBrowserItem (const kest::PresetBrowser::Item& item)
+{
+    auto& platform = *processor.platform;
+    if (item.isUser)
+    {
+        if (item.name.isNotEmpty())
+            platform.loadUserPreset (item.name);
+    }
+    else
+    {
+        platform.loadFactoryPresetByName (item.name);
+    }
+}
+
+//==============================================================================
+void VamorEditor::showAbout (bool show)
+{
+    if (! show)
+    {
+        if (openAbout != nullptr)
+            closeOverlay();
+        return;
+    }
+
+    if (openAbout != nullptr)
+        return;
+
+    auto info = ui::aboutInfo();
+    info.checkNow = [this] (std::function<void (const juce::String&)> reply) { startUpdateCheck (std::move (reply)); };
+
+    auto card = std::make_unique<kest::AboutCard> (std::move (info));
+    auto* shown = card.get();
+    openOverlay (std::move (card), aboutCard);
+    openAbout = shown;
+}
+
+void VamorEditor::startUpdateCheck (std::function<void (const juce::String&)> reply)
+{
+    pendingReply = std::move (reply);
+    editorLink.checkNow();
+}
+
+void VamorEditor::showUpdateAvailable (const kest::online::UpdateInfo& info)
+{
+    if (pendingReply)
+    {
+        const auto reply = std::exchange (pendingReply, nullptr);
+        reply ("Version " + info.latest + " is available.");
+    }
+
+    kest::showUpdateAlert (this, &menuLook, info);
+}
+
+void VamorEditor::deliverMessage (const juce::String& text)
+{
+    if (pendingReply)
+    {
+        const auto reply = std::exchange (pendingReply, nullptr);
+        reply (text);
+        return;
+    }
+
+    // A check asked for elsewhere (the main menu) answers in a window.
+    showMessage (text);
+}
+
+void VamorEditor::onBadgeClicked()
+{
+    if (topBar.getBadge().startsWith ("UPDATE"))
+        kest::showUpdateAlert (this, &menuLook, kest::online::UpdateChecker::instance().info());
+}
+
+void VamorEditor::showMessage (const juce::String& text)
+{
+    kest::showMessage (this, &menuLook, "VAMOR", text);
+}
+
+//==============================================================================
+void VamorEditor::showQuickStart (bool show)
+{
+    if (! show)
+    {
+        if (openQuickStart != nullptr)
+            closeOverlay();
+        return;
+    }
+
+    if (openQuickStart != nullptr)
+        return;
+
+    auto& platform = *processor.platform;
+    auto tiles = ui::quickStartPanelTiles (ui::buildBrowserEntries (processor.parameters));
+    const auto selected = ui::quickStartSelection (tiles, platform.currentName());
+
+    ui::QuickStartPanel::Callbacks callbacks;
+    callbacks.onPick = [&platform] (const juce::String& name) { platform.loadFactoryPresetByName (name); };
+    callbacks.onBrowseAll = [this]
+    {
+        closeLater ([] (VamorEditor& editor)
+        {
+            editor.closeOverlay();
+            editor.showPresetBrowser (true);
+        });
+    };
+    callbacks.onClose = [this]
+    {
+        closeLater ([] (VamorEditor& editor)
+        {
+            if (editor.openQuickStart != nullptr)
+                editor.closeOverlay();
+        });
+    };
+    callbacks.getShowAtStartup = [] { return readSetting (keys::quickStartAtStartup, kest::settings::defaults::quickStartAtStartup); };
+    callbacks.setShowAtStartup = [] (bool on) { writeSetting (keys::quickStartAtStartup, on); };
+
+    auto quickStart = std::make_unique<ui::QuickStartPanel> (std::move (tiles), selected, std::move (callbacks),
+                                                        loadSvgResource ("wordmark-cream.svg"));
+    auto* shown = quickStart.get();
+    openOverlay (std::move (quickStart), quickStartCard);
+    openQuickStart = shown;
+
+    if (shown->isShowing())
+        shown->grabKeyboardFocus();
+}
+
+void VamorEditor::showQuickStartAtOpen()
+{
+    if (readSetting (keys::quickStartSeen, kest::settings::defaults::quickStartSeen))
+    {
+        if (! readSetting (keys::quickStartAtStartup, kest::settings::defaults::quickStartAtStartup))
+            return;
+    }
+    else
+    {
+        // The first open of any editor with this settings file.
+        const juce::ScopedLock lock (kest::settings::lock());
+        auto& file = kest::settings::file();
+        file.setValue (keys::quickStartSeen, true);
+        file.setValue (keys::quickStartAtStartup, false);
+        file.removeValue (keys::quickStartShownOnce);
+        file.saveIfNeeded();
+    }
+
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VamorEditor> (this)]
+    {
+        if (auto* editor = safe.getComponent(); editor != nullptr && editor->overlay == nullptr)
+            editor->showQuickStart (true);
+    });
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "tests/support/http/LoopbackHttpServer.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+// What the overlay tests of both modules share.
+namespace vamor::test::hostoverlays
+{
+// Writes one value into the settings file on disk through a view of its own, as
+// another process would: the module reads the file when its instance first
+// needs it, and the test's own settings object must not write stale values over
+// what the module wrote.
+void writeSettingOnDisk (const juce::String& key, const juce::var& value);
+juce::var readSettingOnDisk (const juce::String& key);
+
+// Points the modules' update check ("updateUrl", written on disk) at a server
+// that never answers: a check started by a window waits on it.
+void serveSilently (LoopbackHttpServer& server);
+
+// Where the quick start's START key is filled (brick, clear of its text) on the
+// editor's canvas, at 100 %.
+juce::Point<int> startKeyFillPixel();
+
+// Whether a pixel is the START key's fill.
+bool isStartKeyFill (juce::Colour pixel);
+
+// The longest a host may wait for closing a window and its instance while the
+// update check waits on a silent server: less than the check's own 5 s time-out,
+// so only a check that is stopped passes.
+inline constexpr double closeDeadlineMs = 4000.0;
+} // namespace vamor::test::hostoverlays

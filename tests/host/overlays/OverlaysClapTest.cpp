@@ -1,0 +1,112 @@
+#include "tests/host/clap/ClapTestHost.h"
+#include "tests/host/clap/X11TestWindow.h"
+#include "tests/host/overlays/HostOverlaySupport.h"
+#include "tests/support/gui/GuiHarness.h"
+#include "tests/support/http/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+// The built CLAP module in our test host, in a plain X11 window, in a fresh
+// settings file.
+namespace
+{
+namespace gui = vamor::test::gui;
+namespace ho = vamor::test::hostoverlays;
+using namespace vamor::test;
+using Server = vamor::test::LoopbackHttpServer;
+
+ClapModule& module()
+{
+    static ClapModule m (VAMOR_CLAP_PATH);
+    return m;
+}
+
+juce::Image captured (const X11TestWindow& parent)
+{
+    gui::x11::Capture shot;
+    if (! gui::x11::captureWindow (parent.getWindow(), shot))
+        return {};
+
+    juce::Image image (juce::Image::ARGB, 960, 340, true);
+    for (int y = 0; y < juce::jmin (340, shot.height); ++y)
+        for (int x = 0; x < juce::jmin (960, shot.width); ++x)
+            image.setPixelAt (x, y, juce::Colour (shot.argb[(size_t) y * (size_t) shot.width + (size_t) x]));
+    return image;
+}
+
+bool showsQuickStart (const X11TestWindow& parent)
+{
+    const auto image = captured (parent);
+    const auto at = ho::startKeyFillPixel();
+    return image.isValid() && ho::isStartKeyFill (image.getPixelAt (at.x, at.y));
+}
+
+// One instance with its window in `parent`.
+struct Instance
+{
+    explicit Instance (X11TestWindow& parent)
+    {
+        EXPECT_NE (host.createPlugin (module()), nullptr);
+        view = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        EXPECT_NE (view, nullptr);
+        EXPECT_TRUE (view->create (host.plugin(), CLAP_WINDOW_API_X11, false));
+        clap_window_t window { CLAP_WINDOW_API_X11, {} };
+        window.x11 = parent.getWindow();
+        EXPECT_TRUE (view->set_parent (host.plugin(), &window));
+        EXPECT_TRUE (view->show (host.plugin()));
+    }
+
+    void close()
+    {
+        view->destroy (host.plugin());
+        host.destroyPlugin();
+    }
+
+    TestHost host;
+    const clap_plugin_gui_t* view = nullptr;
+};
+} // namespace
+
+TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
+{
+    gui::clearXErrors();
+    ASSERT_TRUE (module().isLoaded());
+    Server silent;
+    ho::serveSilently (silent);
+    ASSERT_TRUE (ho::readSettingOnDisk ("quickStartSeen").isVoid()) << "a fresh settings file";
+
+    const auto windowsBefore = gui::x11::viewableWindowCount();
+    auto parent = std::make_unique<X11TestWindow> (1200, 500);
+    ASSERT_TRUE (parent->isValid());
+    auto instance = std::make_unique<Instance> (*parent);
+
+    ASSERT_TRUE (instance->host.pumpUntil (10000, [&] { return showsQuickStart (*parent); }));
+    gui::saveScreenshot (captured (*parent), "overlays", "host-clap-first-open-100");
+    EXPECT_TRUE (ho::readSettingOnDisk ("quickStartSeen"));
+    ASSERT_TRUE (instance->host.pumpUntil (10000, [&] { return silent.requests().size() == 1; }));
+
+    // Window and instance closed with the quick start open while the check waits.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    instance->close();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, ho::closeDeadlineMs);
+    EXPECT_EQ (parent->countChildren(), 0);
+    instance.reset();
+    parent.reset();
+    EXPECT_TRUE (vamor::test::waitUntil (5000, [&] { return gui::x11::viewableWindowCount() == windowsBefore; }))
+        << gui::x11::viewableWindowCount() << " windows, " << windowsBefore << " before";
+
+    // The next window opens without it.
+    parent = std::make_unique<X11TestWindow> (1200, 500);
+    instance = std::make_unique<Instance> (*parent);
+    ASSERT_TRUE (instance->host.pumpUntil (5000, [&]
+    {
+        const auto image = captured (*parent);
+        return image.isValid() && image.getPixelAt (480, 170) != juce::Colours::black;
+    }));
+    EXPECT_FALSE (instance->host.pumpUntil (1500, [&] { return showsQuickStart (*parent); }));
+    gui::saveScreenshot (captured (*parent), "overlays", "host-clap-second-open-100");
+    instance->close();
+
+    for (const auto& error : gui::xErrors())
+        ADD_FAILURE() << "X error: " << error.text;
+}

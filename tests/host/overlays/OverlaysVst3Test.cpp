@@ -1,0 +1,69 @@
+#include "tests/host/overlays/HostOverlaySupport.h"
+#include "tests/host/vst3/HostedPlugin.h"
+#include "tests/support/gui/GuiHarness.h"
+#include "tests/support/http/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+// The built VST3 module in JUCE's VST3 hosting, in a fresh settings file.
+namespace
+{
+namespace gui = vamor::test::gui;
+namespace ho = vamor::test::hostoverlays;
+using vamor::test::pumpMessages;
+using Server = vamor::test::LoopbackHttpServer;
+
+bool showsQuickStart (juce::Component& editor)
+{
+    return ho::isStartKeyFill (gui::pixelAt (gui::capture (editor), ho::startKeyFillPixel()));
+}
+} // namespace
+
+TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
+{
+    gui::clearXErrors();
+    Server silent;
+    ho::serveSilently (silent);
+    ASSERT_TRUE (ho::readSettingOnDisk ("quickStartSeen").isVoid()) << "a fresh settings file";
+
+    const auto windowsBefore = gui::x11::viewableWindowCount();
+    auto plugin = std::make_unique<HostedPlugin>();
+    ASSERT_TRUE (*plugin && plugin->prepare());
+    auto editor = std::unique_ptr<juce::AudioProcessorEditor> ((*plugin)->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    auto window = std::make_unique<gui::TestWindow> (*editor);
+    ASSERT_TRUE (window->isReady());
+
+    // The quick start shows over the panel, and the daily check waits on the silent server.
+    ASSERT_TRUE (pumpMessages (10000, [&] { return showsQuickStart (*editor); }));
+    gui::saveScreenshot (gui::capture (*editor), "overlays", "host-vst3-first-open-100");
+    EXPECT_TRUE (ho::readSettingOnDisk ("quickStartSeen"));
+    ASSERT_TRUE (pumpMessages (10000, [&] { return silent.requests().size() == 1; }));
+
+    // The host closes the window with the quick start open, then the instance:
+    // neither waits for the check, and no window of the module stays.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    window.reset();
+    editor.reset();
+    plugin.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, ho::closeDeadlineMs);
+    EXPECT_TRUE (pumpMessages (5000, [&] { return gui::x11::viewableWindowCount() == windowsBefore; }))
+        << gui::x11::viewableWindowCount() << " windows, " << windowsBefore << " before";
+
+    // The next window opens without it.
+    plugin = std::make_unique<HostedPlugin>();
+    ASSERT_TRUE (*plugin && plugin->prepare());
+    editor.reset ((*plugin)->createEditorIfNeeded());
+    window = std::make_unique<gui::TestWindow> (*editor);
+    ASSERT_TRUE (window->isReady());
+    ASSERT_TRUE (pumpMessages (5000, [&] { return gui::pixelAt (gui::capture (*editor), { 480, 170 }) != juce::Colours::black; }));
+    // Nothing to wait for: the quick start would show within a turn of the loop.
+    EXPECT_FALSE (pumpMessages (1500, [&] { return showsQuickStart (*editor); }));
+    gui::saveScreenshot (gui::capture (*editor), "overlays", "host-vst3-second-open-100");
+    window.reset();
+    editor.reset();
+    plugin.reset();
+
+    for (const auto& error : gui::xErrors())
+        ADD_FAILURE() << "X error: " << error.text;
+}
