@@ -4,6 +4,7 @@
 #include "editor/ParameterGesture.h"
 #include "editor/SetupSummary.h"
 #include "editor/UiScale.h"
+#include "editor/UserManual.h"
 #include "core/VamorProcessor.h"
 #include "core/presets/PresetStore.h"
 #include "core/settings/SharedSettings.h"
@@ -261,12 +262,14 @@ private:
         addWithHelp (row ("Check for updates", onOff (kest::online::getCheckForUpdates()),
                           [] { kest::online::setCheckForUpdates (! kest::online::getCheckForUpdates()); }),
                      ui::helpLine ("UPDATES", "once a day at most, when the plug-in opens; a plain request, no personal data"));
-        // "Check now" comes with the editor's update link.
+        addWithHelp (row ("Check now", {}, act ([] (VamorEditor& e) { e.checkForUpdatesNow(); })),
+                     ui::helpLine ("CHECK NOW", "look for a newer version right away"));
     }
 
     void addSupportRows()
     {
-        // "User manual" comes with the manual's opener.
+        addWithHelp (row ("User manual", {}, [] { ui::openUserManual(); }),
+                     ui::helpLine ("MANUAL", "opens the PDF user manual"));
         addWithHelp (row ("Copy system info", {}, act ([] (VamorEditor& e) { e.copySystemInfo(); })),
                      ui::helpLine ("SYSTEM INFO", "copies version, format, host, OS, sample rate, buffer and latency "
                                                   "for support (no personal data)"));
@@ -274,7 +277,7 @@ private:
                      ui::helpLine ("LOG FOLDER", "vamor.log: what the plug-in did (load, sample rate, errors); "
                                                  "attach it to a support e-mail"));
         menu.addItem (row ("About " + juce::String (kest::online::productName), "v" + juce::String (kest::online::productVersion),
-                           nullptr)); // the about card comes with the overlays
+                           act ([] (VamorEditor& e) { e.showAbout (true); })));
     }
 
     VamorEditor& editor;

@@ -74,6 +74,9 @@ public:
     // state at that moment; every row carries its own action.
     juce::PopupMenu buildMainMenu();
     void showMainMenu();
+    // An update check the user asked for outside the about card: its answer
+    // comes as a message or the update alert.
+    void checkForUpdatesNow();
     // Puts the support text (setupSummary) on the clipboard.
     void copySystemInfo();
     // The open preset browser, if any, lists the presets again.

@@ -165,6 +165,11 @@ void VamorEditor::startUpdateCheck (std::function<void (const juce::String&)> re
     editorLink.checkNow();
 }
 
+void VamorEditor::checkForUpdatesNow()
+{
+    editorLink.checkNow();
+}
+
 void VamorEditor::showUpdateAvailable (const kest::online::UpdateInfo& info)
 {
     if (pendingReply)

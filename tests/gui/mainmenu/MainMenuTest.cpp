@@ -5,6 +5,7 @@
 #include "core/settings/SharedSettings.h"
 #include "editor/ControlHelpTexts.h"
 #include "editor/SetupSummary.h"
+#include "editor/UserManual.h"
 #include "kit/OpenExternally.h"
 #include "kit/TipRow.h"
 #include "kit/online/Log.h"
@@ -398,6 +399,46 @@ TEST_F (MainMenu, EveryRowDoesWhatItSays)
         juce::Component::getCurrentlyModalComponent()->exitModalState (0);
         EXPECT_TRUE (dispatchPending());
     }
+
+    // Without an installed copy the manual is its web page, through the same opener.
+    EXPECT_TRUE (run (fresh(), { "User manual" }));
+    EXPECT_EQ (opener.calls[opener.calls.size() - 1], "xdg-open|" + corvane::ui::manualWebPage());
+
+    // The about card opens, once.
+    const auto about = "About " + juce::String (kest::online::productName);
+    EXPECT_TRUE (run (fresh(), { about }));
+    auto* card = editor->getOpenAbout();
+    ASSERT_NE (card, nullptr);
+    EXPECT_TRUE (run (fresh(), { about }));
+    EXPECT_EQ (editor->getOpenAbout(), card) << "an open card stays";
+    editor->showAbout (false);
+    EXPECT_TRUE (dispatchPending());
+}
+
+TEST_F (MainMenu, CheckNowAnswersInAWindow)
+{
+    show();
+    UpdateStub update;
+
+    // Nothing newer: the checker's status in a message window.
+    update.announce (kest::online::productVersion);
+    EXPECT_TRUE (run (editor->buildMainMenu(), { "Check now" }));
+    juce::AlertWindow* alert = nullptr;
+    ASSERT_TRUE (pumpMessages (5000, [&alert] { return (alert = gui::topmostAlertWindow()) != nullptr; }));
+    EXPECT_EQ (alert->getName(), "VAMOR");
+    EXPECT_TRUE (gui::alertText (*alert).contains ("up to date")) << gui::alertText (*alert);
+    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), alert }), "mainmenu", "check-now-up-to-date-100");
+    alert->exitModalState (0);
+    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+
+    // A newer version: the update alert.
+    const auto text = vamor::test::signedText (vamor::test::makeDocument ("9.1.0"));
+    kest::online::UpdateChecker::instance().fetch = [text] (const juce::URL&, const juce::String&, int) { return text; };
+    EXPECT_TRUE (run (editor->buildMainMenu(), { "Check now" }));
+    ASSERT_TRUE (pumpMessages (5000, [&alert] { return (alert = gui::topmostAlertWindow()) != nullptr; }));
+    EXPECT_EQ (alert->getName(), "Update available");
+    alert->exitModalState (0);
+    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
 }
 
 TEST_F (MainMenu, TheUpdateRowShowsTheUpdate)
