@@ -101,8 +101,9 @@ void VamorEditor::showPresetBrowser (bool show)
 
     auto callbacks = ui::presetCallbacks (processor);
     callbacks.load = [this] (const kest::PresetBrowser::Item& item) { loadBrowserItem (item); };
-    // saveAs and editMeta stay empty (their keys and menu rows hidden) until the
-    // preset save dialogs exist: showSaveAs () and showEditMeta (item.name).
+    // The cards open over the browser, which stays open under them.
+    callbacks.saveAs = [this] { showSaveAs(); };
+    callbacks.editMeta = [this] (const kest::PresetBrowser::Item& item) { showEditMeta (item.name); };
     callbacks.close = [this]
     {
         closeLater ([] (VamorEditor& editor)

@@ -234,6 +234,10 @@ void VamorEditor::closeFileChooser()
 
 void VamorEditor::refreshPresetBrowser()
 {
-    // The kept preset records already know a file the Platform wrote; the
-    // browser itself comes with the overlays.
+    // The kept preset records already know a file the Platform wrote.
+    if (openBrowser != nullptr)
+    {
+        openBrowser->refresh();
+        openBrowser->repaint();
+    }
 }

@@ -77,24 +77,6 @@ void show (VamorEditor& editor, Kind kind, bool on = true)
         editor.showQuickStart (on);
 }
 
-juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == text)
-            return b;
-    return nullptr;
-}
-
-// A point inside the browser's visible row `index`.
-juce::Point<float> rowPoint (const kest::PresetBrowser& browser, int index)
-{
-    for (int y = 0; y < browser.getHeight(); y += 2)
-        if (browser.rowAt ({ 400.0f, (float) y }) == index)
-            return { 400.0f, (float) y + 6.0f };
-    ADD_FAILURE() << "no row " << index;
-    return {};
-}
-
 int moduleWindowsOnDesktop()
 {
     return juce::Desktop::getInstance().getNumComponents();
@@ -357,10 +339,13 @@ TEST_F (EditorOverlays, TheBrowserLoadsAndKeepOpenIsASetting)
     editor->showPresetBrowser (true);
     auto* browser = editor->getOpenBrowser();
     ASSERT_NE (browser, nullptr);
-    // Until the save dialogs exist, SAVE AS... does nothing.
+    // SAVE AS... opens the save card over the browser; Escape closes the card alone.
     auto* saveAs = buttonWithText (*browser, "SAVE AS...");
     ASSERT_NE (saveAs, nullptr);
     gui::click (*saveAs);
+    ASSERT_TRUE (pumpMessages (5000, [this] { return metaPlateOf (*editor) != nullptr; }));
+    gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pumpMessages (5000, [this] { return metaPlateOf (*editor) == nullptr; }));
     ASSERT_TRUE (dispatchPending());
     EXPECT_EQ (kindOf (*editor), Kind::browser);
 

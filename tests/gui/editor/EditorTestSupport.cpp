@@ -128,4 +128,29 @@ void expectNoXErrors()
     for (const auto& error : gui::xErrors())
         ADD_FAILURE() << "X error: " << error.text;
 }
+juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == text)
+            return b;
+    return nullptr;
+}
+
+juce::Point<float> rowPoint (const kest::PresetBrowser& browser, int index)
+{
+    for (int y = 0; y < browser.getHeight(); y += 2)
+        if (browser.rowAt ({ 400.0f, (float) y }) == index)
+            return { 400.0f, (float) y + 6.0f };
+    ADD_FAILURE() << "no row " << index;
+    return {};
+}
+
+kest::PresetMetaPlate* metaPlateOf (VamorEditor& editor)
+{
+    for (auto* child : editor.getView().getChildren())
+        if (auto* plate = dynamic_cast<kest::PresetMetaPlate*> (child))
+            return plate;
+    return nullptr;
+}
+
 } // namespace vamor::test::editor

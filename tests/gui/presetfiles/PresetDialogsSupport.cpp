@@ -70,7 +70,7 @@ void PresetDialogs::closeEditor()
 
 kest::PresetMetaPlate* PresetDialogs::plate()
 {
-    return editor != nullptr ? findInside<kest::PresetMetaPlate> (editor->getView()) : nullptr;
+    return editor != nullptr ? vamor::test::editor::metaPlateOf (*editor) : nullptr;
 }
 
 kest::PresetMetaPlate* PresetDialogs::waitForPlate()

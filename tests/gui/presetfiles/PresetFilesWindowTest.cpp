@@ -175,6 +175,79 @@ TEST_F (PresetDialogs, TheEditCardKeepsTheNameAndRewritesOnlyTheMetadata)
     EXPECT_EQ (processor.platform->currentName(), "Init");
 }
 
+// The names the open browser lists, as it shows them now.
+juce::StringArray namesListed (const kest::PresetBrowser& browser)
+{
+    juce::StringArray names;
+    for (const auto& item : browser.visibleItems())
+        names.add (item.name);
+    return names;
+}
+
+TEST_F (PresetDialogs, TheBrowsersEditItemOpensTheEditCardOverItAndTheListFollows)
+{
+    open (1.0f);
+    ASSERT_EQ (processor.platform->saveUserPreset ("Warm Bass", { "Bass", { "warm" }, "low" }, false), corvane::saveResult::saved);
+    editor->showPresetBrowser (true);
+    auto* browser = editor->getOpenBrowser();
+    ASSERT_NE (browser, nullptr);
+    gui::click (browser->getSearchBox());
+    gui::typeText ("warm bass");
+    ASSERT_TRUE (pumpMessages (5000, [browser] { return namesListed (*browser) == juce::StringArray ("Warm Bass"); }));
+    ASSERT_TRUE (dispatchPending()) << "the box tells the browser a message later";
+
+    // The row menu's edit item, through the menu's own window.
+    gui::click (*browser, rowPoint (*browser, 0), juce::ModifierKeys::rightButtonModifier);
+    ASSERT_TRUE (gui::pickMenuItem ("Edit category / tags...")) << "user presets can be edited";
+
+    auto* card = waitForPlate();
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (card->getNameBox().getText(), "Warm Bass");
+    EXPECT_TRUE (card->getNameBox().isReadOnly());
+    EXPECT_GT (editor->getView().getIndexOfChildComponent (card), editor->getView().getIndexOfChildComponent (editor->getOverlay()))
+        << "over the browser";
+    shoot ("edit-card-over-browser");
+
+    card->getDescriptionBox().selectAll();
+    gui::typeText ("round low end");
+    gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+    EXPECT_EQ (editor->getOpenBrowser(), browser) << "the browser stays open under the card";
+    ASSERT_EQ (browser->visibleItems().size(), 1u);
+    EXPECT_EQ (browser->visibleItems()[0].description, "round low end") << "the list shows the rewrite at once";
+}
+
+TEST_F (PresetDialogs, SaveAsFromTheBrowserSavesOverItAndItListsTheNewPreset)
+{
+    open (1.0f);
+    editor->showPresetBrowser (true);
+    auto* browser = editor->getOpenBrowser();
+    ASSERT_NE (browser, nullptr);
+    auto* saveAs = buttonWithText (*browser, "SAVE AS...");
+    ASSERT_NE (saveAs, nullptr);
+
+    // Escape closes the card alone.
+    gui::click (*saveAs);
+    ASSERT_NE (waitForPlate(), nullptr);
+    gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+    EXPECT_TRUE (dispatchPending());
+    EXPECT_EQ (editor->getOpenBrowser(), browser);
+
+    gui::click (*saveAs);
+    auto* card = waitForPlate();
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (card->getNameBox().getText(), "My preset");
+    shoot ("save-card-over-browser");
+    gui::typeText ("Lead Vox");
+    gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpMessages (5000, [] { return corvane::userPresetFile ("Lead Vox").existsAsFile(); }));
+    ASSERT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+    EXPECT_EQ (editor->getOpenBrowser(), browser);
+    EXPECT_TRUE (namesListed (*browser).contains ("Lead Vox"));
+    EXPECT_EQ (processor.platform->currentName(), "Lead Vox");
+}
+
 //==============================================================================
 TEST_F (PresetDialogs, ImportReadsOnlyPresetFilesOfThisProduct)
 {
