@@ -179,7 +179,7 @@ void VamorEditor::showUpdateAvailable (const kest::online::UpdateInfo& info)
         reply ("Version " + info.latest + " is available.");
     }
 
-    kest::showUpdateAlert (this, &menuLook, info);
+    kest::showUpdateAlert (&view, &menuLook, info);
 }
 
 void VamorEditor::deliverMessage (const juce::String& text)
@@ -198,12 +198,14 @@ void VamorEditor::deliverMessage (const juce::String& text)
 void VamorEditor::onBadgeClicked()
 {
     if (topBar.getBadge().startsWith ("UPDATE"))
-        kest::showUpdateAlert (this, &menuLook, kest::online::UpdateChecker::instance().info());
+        kest::showUpdateAlert (&view, &menuLook, kest::online::UpdateChecker::instance().info());
 }
 
 void VamorEditor::showMessage (const juce::String& text)
 {
-    kest::showMessage (this, &menuLook, "VAMOR", text);
+    // Over the scaled canvas: a dialog takes its scale from the component it is
+    // made over, and only the canvas carries the UI scale.
+    kest::showMessage (&view, &menuLook, "VAMOR", text);
 }
 
 //==============================================================================

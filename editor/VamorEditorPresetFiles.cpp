@@ -40,12 +40,6 @@ juce::String quoted (const juce::String& text)
 {
     return "\"" + text + "\"";
 }
-
-// Dialogs over the scaled canvas come out as large as the panel's own text.
-void tellUser (VamorEditor& editor, const juce::String& text)
-{
-    kest::showMessage (&editor.getView(), &editor.getMenuLook(), "VAMOR", text);
-}
 } // namespace
 
 void VamorEditor::saveCurrentPreset()
@@ -54,7 +48,7 @@ void VamorEditor::saveCurrentPreset()
     {
         case corvane::saveResult::saved:        refreshPresetBrowser(); break;
         case corvane::saveResult::unusableName: showSaveAs(); break;
-        case corvane::saveResult::writeFailed:  tellUser (*this, writeFailedText); break;
+        case corvane::saveResult::writeFailed:  showMessage (writeFailedText); break;
         default: break;
     }
 }
@@ -94,11 +88,11 @@ void VamorEditor::saveAsWith (const juce::String& name, const juce::String& cate
             break;
 
         case corvane::saveResult::unusableName:
-            tellUser (*this, "Please give the preset a name a file can have.");
+            showMessage ("Please give the preset a name a file can have.");
             break;
 
         case corvane::saveResult::writeFailed:
-            tellUser (*this, writeFailedText);
+            showMessage (writeFailedText);
             break;
 
         default:
@@ -146,7 +140,7 @@ void VamorEditor::importPresetFile (const juce::FileChooser& chooser)
 
     // The Platform reads through the preset reader: size cap, untrusted XML, regular files only.
     if (! processor.platform->loadPresetFile (file))
-        tellUser (*this, "This is not a " + juce::String ("VAMOR") + " preset file.");
+        showMessage ("This is not a " + juce::String ("VAMOR") + " preset file.");
 }
 
 void VamorEditor::savePresetFile()
@@ -185,7 +179,7 @@ void VamorEditor::exportPresetFile (const juce::FileChooser& chooser)
 void VamorEditor::writePresetFileAs (const juce::File& chosen)
 {
     if (! processor.platform->savePresetFileAs (chosen))
-        tellUser (*this, "The preset file could not be written.");
+        showMessage ("The preset file could not be written.");
 
     refreshPresetBrowser();
 }

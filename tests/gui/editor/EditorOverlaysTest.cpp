@@ -98,7 +98,7 @@ protected:
     void TearDown() override
     {
         if (editor != nullptr)
-            kest::dismissDialogs (editor.get());
+            kest::dismissDialogs (&editor->getView());
         pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; });
         window.reset();
         editor.reset();
@@ -393,7 +393,7 @@ TEST_F (EditorOverlays, MessagesAndAlertsGoWithTheWindow)
     auto* alert = gui::topmostAlertWindow();
     EXPECT_EQ (alert->getName(), "VAMOR");
     EXPECT_TRUE (gui::alertText (*alert).contains ("The preset could not be saved.")) << gui::alertText (*alert);
-    EXPECT_EQ (kest::openDialogs (editor.get()).size(), 1);
+    EXPECT_EQ (kest::openDialogs (&editor->getView()).size(), 1);
     gui::saveScreenshot (gui::capture (*alert), "overlays", "editor-message-100");
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; }));
@@ -402,8 +402,8 @@ TEST_F (EditorOverlays, MessagesAndAlertsGoWithTheWindow)
     editor->showMessage ("x");
     kest::online::UpdateInfo info;
     info.latest = "1.2.0";
-    kest::showUpdateAlert (editor.get(), &editor->getMenuLook(), info);
-    ASSERT_EQ (kest::openDialogs (editor.get()).size(), 2);
+    kest::showUpdateAlert (&editor->getView(), &editor->getMenuLook(), info);
+    ASSERT_EQ (kest::openDialogs (&editor->getView()).size(), 2);
     window.reset();
     editor.reset();
     EXPECT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; }));
@@ -586,7 +586,7 @@ TEST_F (EditorUpdates, AReplyDroppedWithTheCardArrivesAsAWindow)
     ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; }));
     EXPECT_EQ (gui::topmostAlertWindow()->getName(), "Update available");
     EXPECT_TRUE (vamor::test::dispatchPendingMessages());
-    EXPECT_EQ (kest::openDialogs (editor.get()).size(), 1);
+    EXPECT_EQ (kest::openDialogs (&editor->getView()).size(), 1);
 }
 
 TEST_F (EditorUpdates, ManualOpensTheCopyInDocumentsElseThePage)

@@ -417,6 +417,8 @@ TEST_F (MainMenu, EveryRowDoesWhatItSays)
 
 TEST_F (MainMenu, CheckNowAnswersInAWindow)
 {
+    // At 200 %: the answer is as large as the window's own text.
+    editor->applyUiScale (2.0f, false);
     show();
     UpdateStub update;
 
@@ -427,7 +429,8 @@ TEST_F (MainMenu, CheckNowAnswersInAWindow)
     ASSERT_TRUE (pumpMessages (5000, [&alert] { return (alert = gui::topmostAlertWindow()) != nullptr; }));
     EXPECT_EQ (alert->getName(), "VAMOR");
     EXPECT_TRUE (gui::alertText (*alert).contains ("up to date")) << gui::alertText (*alert);
-    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), alert }), "mainmenu", "check-now-up-to-date-100");
+    EXPECT_FLOAT_EQ (static_cast<juce::Component*> (alert)->getDesktopScaleFactor(), 2.0f) << "as large as the window";
+    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), alert }), "mainmenu", "check-now-up-to-date-200");
     alert->exitModalState (0);
     EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
 
@@ -437,6 +440,7 @@ TEST_F (MainMenu, CheckNowAnswersInAWindow)
     EXPECT_TRUE (run (editor->buildMainMenu(), { "Check now" }));
     ASSERT_TRUE (pumpMessages (5000, [&alert] { return (alert = gui::topmostAlertWindow()) != nullptr; }));
     EXPECT_EQ (alert->getName(), "Update available");
+    EXPECT_FLOAT_EQ (static_cast<juce::Component*> (alert)->getDesktopScaleFactor(), 2.0f) << "as large as the window";
     alert->exitModalState (0);
     EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
 }
