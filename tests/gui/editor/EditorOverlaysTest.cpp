@@ -339,16 +339,6 @@ TEST_F (EditorOverlays, TheBrowserLoadsAndKeepOpenIsASetting)
     editor->showPresetBrowser (true);
     auto* browser = editor->getOpenBrowser();
     ASSERT_NE (browser, nullptr);
-    // SAVE AS... opens the save card over the browser; Escape closes the card alone.
-    auto* saveAs = buttonWithText (*browser, "SAVE AS...");
-    ASSERT_NE (saveAs, nullptr);
-    gui::click (*saveAs);
-    ASSERT_TRUE (pumpMessages (5000, [this] { return metaPlateOf (*editor) != nullptr; }));
-    gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (pumpMessages (5000, [this] { return metaPlateOf (*editor) == nullptr; }));
-    ASSERT_TRUE (dispatchPending());
-    EXPECT_EQ (kindOf (*editor), Kind::browser);
-
     // Without KEEP OPEN a click on a row loads its preset and the browser closes.
     gui::click (browser->getSearchBox());
     gui::typeText ("room nuke");

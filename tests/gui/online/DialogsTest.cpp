@@ -43,21 +43,6 @@ juce::var updateDocument (const juce::String& download)
     return document;
 }
 
-// The alert's buttons, left to right, joined with "|".
-juce::String buttonsOf (juce::AlertWindow& alert)
-{
-    std::vector<juce::TextButton*> buttons;
-    for (auto* child : alert.getChildren())
-        if (auto* b = dynamic_cast<juce::TextButton*> (child))
-            buttons.push_back (b);
-    std::sort (buttons.begin(), buttons.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
-
-    juce::StringArray names;
-    for (auto* b : buttons)
-        names.add (b->getButtonText());
-    return names.joinIntoString ("|");
-}
-
 // Alert windows on the desktop, shown or not (a closed one goes a moment later).
 int alertWindowsOnDesktop()
 {
@@ -138,7 +123,7 @@ TEST_P (Dialogs, AManualCheckShowsTheServedNotesAndReturnOpensTheDownload)
     EXPECT_EQ (alert->getName(), "Update available");
     EXPECT_TRUE (gui::alertText (*alert).contains (juce::String::fromUTF8 ("VAMOR 1.2.0 (March 2027) is available.\n\xc2\xb7 Faster attack detector in GATE mode")))
         << gui::alertText (*alert);
-    EXPECT_EQ (buttonsOf (*alert), "DOWNLOAD|LATER");
+    EXPECT_EQ (gui::alertButtons (*alert), "DOWNLOAD|LATER");
     EXPECT_EQ (server.requests().size(), 1u);
     screenshot (*alert, "update-alert");
 
@@ -186,7 +171,7 @@ TEST_P (Dialogs, AnAddressThatIsNoDownloadLinkGetsNoDownloadButton)
         kest::showUpdateAlert (&parent, &look, info);
         auto* alert = waitForAlert();
         ASSERT_NE (alert, nullptr);
-        EXPECT_EQ (buttonsOf (*alert), "LATER") << address;
+        EXPECT_EQ (gui::alertButtons (*alert), "LATER") << address;
         if (juce::String (address).startsWith ("http:"))
             screenshot (*alert, "update-alert-no-download");
 
@@ -208,7 +193,7 @@ TEST_P (Dialogs, AQuestionRunsItsActionOnlyForYes)
 
     auto* alert = ask();
     ASSERT_NE (alert, nullptr);
-    EXPECT_EQ (buttonsOf (*alert), "REPLACE|CANCEL");
+    EXPECT_EQ (gui::alertButtons (*alert), "REPLACE|CANCEL");
     screenshot (*alert, "question");
     ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (waitUntilClosed());
@@ -238,7 +223,7 @@ TEST_P (Dialogs, AMessageClosesWithReturnOrEscape)
         kest::showMessage (&parent, &look, "VAMOR", "The preset could not be saved: the presets folder is not writable.");
         auto* alert = waitForAlert();
         ASSERT_NE (alert, nullptr);
-        EXPECT_EQ (buttonsOf (*alert), "OK");
+        EXPECT_EQ (gui::alertButtons (*alert), "OK");
         if (key == juce::KeyPress::returnKey)
             screenshot (*alert, "message");
 

@@ -130,19 +130,6 @@ juce::String messageOf (juce::AlertWindow& alert)
     return alert.getProperties()[kest::alertMessageProperty].toString();
 }
 
-juce::String buttonsOf (juce::AlertWindow& alert)
-{
-    std::vector<juce::TextButton*> buttons;
-    for (auto* child : alert.getChildren())
-        if (auto* b = dynamic_cast<juce::TextButton*> (child))
-            buttons.push_back (b);
-    std::sort (buttons.begin(), buttons.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
-
-    juce::StringArray names;
-    for (auto* b : buttons)
-        names.add (b->getButtonText());
-    return names.joinIntoString ("|");
-}
 
 bool pressAlertButton (juce::AlertWindow& alert, const juce::String& text)
 {

@@ -39,8 +39,6 @@ juce::File scratchFolder();
 
 juce::AlertWindow* waitForAlert();
 juce::String messageOf (juce::AlertWindow& alert);
-// The buttons left to right, joined with "|".
-juce::String buttonsOf (juce::AlertWindow& alert);
 // Clicks the button through the alert's peer; false when there is none.
 bool pressAlertButton (juce::AlertWindow& alert, const juce::String& text);
 

@@ -90,7 +90,7 @@ TEST_P (PresetFilesAtScale, ATakenNameAsksAndOnlyReplaceRewritesIt)
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (question->getName(), "Save preset");
     EXPECT_EQ (messageOf (*question), "A preset named \"Bass\" exists. Replace it?");
-    EXPECT_EQ (buttonsOf (*question), "REPLACE|CANCEL");
+    EXPECT_EQ (gui::alertButtons (*question), "REPLACE|CANCEL");
     EXPECT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; })) << "the question stands alone";
     shootScreen ("replace-question", question);
 
@@ -123,7 +123,7 @@ TEST_F (PresetDialogs, NamesNoFileCanHaveAndAnUnwritableFolderSaySo)
         auto* message = waitForAlert();
         if (message == nullptr)
             return "no message";
-        const auto text = message->getName() + ": " + messageOf (*message) + " [" + buttonsOf (*message) + "]";
+        const auto text = message->getName() + ": " + messageOf (*message) + " [" + gui::alertButtons (*message) + "]";
         pressAlertButton (*message, "OK");
         pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; });
         return text;
@@ -329,7 +329,7 @@ TEST_F (PresetDialogs, ExportProposesTheCurrentNameAndAsksBeforeReplacingAFileTh
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (question->getName(), "Save preset file");
     EXPECT_EQ (messageOf (*question), "A file named \"Kick.vamor\" exists. Replace it?");
-    EXPECT_EQ (buttonsOf (*question), "REPLACE|CANCEL");
+    EXPECT_EQ (gui::alertButtons (*question), "REPLACE|CANCEL");
     shootScreen ("export-replace-question", question);
     ASSERT_TRUE (pressAlertButton (*question, "CANCEL"));
     EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vamor::test::gui
 {
@@ -298,6 +299,20 @@ juce::String alertText (juce::AlertWindow& alert)
         if (auto* label = dynamic_cast<juce::Label*> (child))
             return label->getText();
     return {};
+}
+
+juce::String alertButtons (juce::AlertWindow& alert)
+{
+    std::vector<juce::TextButton*> buttons;
+    for (auto* child : alert.getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child))
+            buttons.push_back (b);
+    std::sort (buttons.begin(), buttons.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
+
+    juce::StringArray names;
+    for (auto* b : buttons)
+        names.add (b->getButtonText());
+    return names.joinIntoString ("|");
 }
 
 juce::Component* findMenuItem (juce::Component& menuWindow, const juce::String& text)

@@ -106,6 +106,8 @@ juce::Component* topmostMenuWindow();
 juce::AlertWindow* topmostAlertWindow();
 // An alert's text as its accessible label carries it: title, ". ", message.
 juce::String alertText (juce::AlertWindow& alert);
+// The alert's buttons, left to right, joined with "|".
+juce::String alertButtons (juce::AlertWindow& alert);
 
 // The item of an open menu window with this text (by the menu's accessibility
 // titles), or null.
