@@ -1,3 +1,4 @@
+#include "bench/FastestRepetition.h"
 #include "bench/OverlayPaint.h"
 #include "kit/CachedDropShadow.h"
 #include "kit/GlassBackdrop.h"
@@ -7,8 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <vector>
+#include <memory>
 
 // Cost of the glass overlay at the editor's 100 % and 200 %: making the blurred
 // backdrop, painting the overlay (no content) in full, and repainting one
@@ -139,21 +139,15 @@ void cardShadowKeptStrip (benchmark::State& state) { cardShadow<true> (state, tr
 void cardShadowFrameworkStrip (benchmark::State& state) { cardShadow<false> (state, true); }
 } // namespace
 
-// The machines that run this are shared: the fastest repetition is the figure
-// least disturbed by other work (run with --benchmark_repetitions).
-double fastest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
-
-#define GLASS_BENCHMARK(name) BENCHMARK (name)->Unit (benchmark::kMillisecond)->ComputeStatistics ("min", fastest)
-
-GLASS_BENCHMARK (glassBackdrop);
-GLASS_BENCHMARK (overlayConstruction);
-GLASS_BENCHMARK (overlayFullPaint)->Arg (100)->Arg (200);
-GLASS_BENCHMARK (overlayFirstPaint)->Arg (100)->Arg (200);
-GLASS_BENCHMARK (overlayRowStripPaint)->Arg (100)->Arg (200);
-GLASS_BENCHMARK (cardShadowKept)->Arg (100)->Arg (200);
-GLASS_BENCHMARK (cardShadowFramework)->Arg (100)->Arg (200);
-GLASS_BENCHMARK (cardShadowKeptStrip)->Arg (100)->Arg (200);
-GLASS_BENCHMARK (cardShadowFrameworkStrip)->Arg (100)->Arg (200);
+VAMOR_MS_BENCHMARK (glassBackdrop);
+VAMOR_MS_BENCHMARK (overlayConstruction);
+VAMOR_MS_BENCHMARK (overlayFullPaint)->Arg (100)->Arg (200);
+VAMOR_MS_BENCHMARK (overlayFirstPaint)->Arg (100)->Arg (200);
+VAMOR_MS_BENCHMARK (overlayRowStripPaint)->Arg (100)->Arg (200);
+VAMOR_MS_BENCHMARK (cardShadowKept)->Arg (100)->Arg (200);
+VAMOR_MS_BENCHMARK (cardShadowFramework)->Arg (100)->Arg (200);
+VAMOR_MS_BENCHMARK (cardShadowKeptStrip)->Arg (100)->Arg (200);
+VAMOR_MS_BENCHMARK (cardShadowFrameworkStrip)->Arg (100)->Arg (200);
 
 int main (int argc, char** argv)
 {

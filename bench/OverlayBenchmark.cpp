@@ -1,3 +1,4 @@
+#include "bench/FastestRepetition.h"
 #include "bench/OverlayPaint.h"
 #include "bench/TemporaryHome.h"
 #include "core/VamorProcessor.h"
@@ -10,9 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <memory>
-#include <vector>
 
 // The glass overlay over the real editor's canvas at 100 % and 200 %: making
 // it (the canvas snapshot and its blurred backdrop), opening each of the
@@ -105,18 +104,12 @@ void overlayRowStripPaint (benchmark::State& state)
     for (auto _ : state)
         scene.paint (scene.rowStrip());
 }
-
-// The machines that run this are shared: the fastest repetition is the figure
-// least disturbed by other work (run with --benchmark_repetitions).
-double fastest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
 } // namespace
 
-#define OVERLAY_BENCHMARK(name) BENCHMARK (name)->Unit (benchmark::kMillisecond)->ComputeStatistics ("min", fastest)
-
-OVERLAY_BENCHMARK (overlayConstruction)->Arg (100)->Arg (200);
-OVERLAY_BENCHMARK (openEditorOverlay)->ArgName ("browser0_about1_quickstart2")->Arg (0)->Arg (1)->Arg (2);
-OVERLAY_BENCHMARK (overlayFullPaint)->Arg (100)->Arg (200);
-OVERLAY_BENCHMARK (overlayRowStripPaint)->Arg (100)->Arg (200);
+VAMOR_MS_BENCHMARK (overlayConstruction)->Arg (100)->Arg (200);
+VAMOR_MS_BENCHMARK (openEditorOverlay)->ArgName ("browser0_about1_quickstart2")->Arg (0)->Arg (1)->Arg (2);
+VAMOR_MS_BENCHMARK (overlayFullPaint)->Arg (100)->Arg (200);
+VAMOR_MS_BENCHMARK (overlayRowStripPaint)->Arg (100)->Arg (200);
 
 int main (int argc, char** argv)
 {

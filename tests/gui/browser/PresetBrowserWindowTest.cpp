@@ -9,6 +9,7 @@
 #include "kit/Palette.h"
 #include "kit/PresetBrowser.h"
 #include "tests/support/gui/GuiHarness.h"
+#include "tests/support/gui/ScaledWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -156,12 +157,12 @@ const Preset userPresets[] = {
     { "Podcast Voice", "Podcast", "voice, speech", "", 0 },
 };
 
-class PresetBrowserWindowTest : public ::testing::TestWithParam<float>
+class PresetBrowserWindowTest : public gui::ScaledWindowTest
 {
 protected:
     void SetUp() override
     {
-        gui::clearXErrors();
+        ScaledWindowTest::SetUp();
         kest::setAccentColour (kest::palette::brick);
         corvane::userPresetsFolder().deleteRecursively();
         corvane::homeTrashFolder().deleteRecursively();
@@ -186,12 +187,8 @@ protected:
     void TearDown() override
     {
         gui::parkPointer();
-        for (const auto& error : gui::xErrors())
-            ADD_FAILURE() << "X error: " << error.text;
+        ScaledWindowTest::TearDown();
     }
-
-    float scale() const { return GetParam(); }
-    juce::String percent() const { return juce::String (juce::roundToInt (scale() * 100.0f)); }
 
     static bool press (int keyCode) { return gui::pressKey (juce::KeyPress (keyCode)); }
 
@@ -493,6 +490,4 @@ TEST_P (PresetBrowserWindowTest, Screenshots)
     gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, PresetBrowserWindowTest, ::testing::Values (1.0f, 2.0f),
-                          [] (const ::testing::TestParamInfo<float>& scale)
-                          { return "Percent" + std::to_string (juce::roundToInt (scale.param * 100.0f)); });
+INSTANTIATE_TEST_SUITE_P (Scales, PresetBrowserWindowTest, ::testing::Values (1.0f, 2.0f), gui::scaleName);

@@ -1,4 +1,5 @@
 #include "tests/support/gui/GuiHarness.h"
+#include "tests/support/gui/ScaledWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -85,21 +86,11 @@ public:
     int chosen = 0;
 };
 
-class GuiHarnessTest : public ::testing::TestWithParam<float>
+// The fixture's X error check is also the check that the atoms a window
+// manager would have made are there: JUCE's requests name none that is missing.
+class GuiHarnessTest : public gui::ScaledWindowTest
 {
 protected:
-    void SetUp() override { gui::clearXErrors(); }
-
-    void TearDown() override
-    {
-        // The atoms a window manager would have made are there: JUCE's requests
-        // name none that is missing.
-        for (const auto& error : gui::xErrors())
-            ADD_FAILURE() << "X error: " << error.text;
-    }
-
-    juce::String percent() const { return juce::String (juce::roundToInt (GetParam() * 100.0f)); }
-
     TestPanel panel;
 };
 
@@ -220,7 +211,5 @@ TEST_P (GuiHarnessTest, CaptureShowsWhatWasDrawnAtTheScale)
     EXPECT_GT (file.getSize(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, GuiHarnessTest, ::testing::Values (0.75f, 1.0f, 2.0f),
-                          [] (const ::testing::TestParamInfo<float>& scale)
-                          { return "Percent" + std::to_string (juce::roundToInt (scale.param * 100.0f)); });
+INSTANTIATE_TEST_SUITE_P (Scales, GuiHarnessTest, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);
 } // namespace

@@ -5,6 +5,7 @@
 #include "kit/TooltipLook.h"
 
 #include "tests/support/gui/GuiHarness.h"
+#include "tests/support/gui/ScaledWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -89,16 +90,13 @@ public:
     int closed = 0;
 };
 
-class MenuLookWindow : public ::testing::TestWithParam<float>
+class MenuLookWindow : public gui::ScaledWindowTest
 {
 protected:
-    void SetUp() override { gui::clearXErrors(); }
-
     void TearDown() override
     {
         gui::parkPointer();
-        for (const auto& error : gui::xErrors())
-            ADD_FAILURE() << "X error: " << error.text;
+        ScaledWindowTest::TearDown();
     }
 
     juce::Component* openMenu()
@@ -108,8 +106,6 @@ protected:
             return nullptr;
         return gui::topmostMenuWindow();
     }
-
-    juce::String percent() const { return juce::String (juce::roundToInt (GetParam() * 100.0f)); }
 
     MenuHost host;
 };
@@ -201,7 +197,5 @@ TEST_P (MenuLookWindow, SubmenuOpensFromTheKeyboardInTheSameLook)
     EXPECT_EQ (host.ran, juce::StringArray ("60 Hz"));
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, MenuLookWindow, ::testing::Values (0.75f, 1.0f, 2.0f),
-                          [] (const ::testing::TestParamInfo<float>& scale)
-                          { return "Percent" + std::to_string (juce::roundToInt (scale.param * 100.0f)); });
+INSTANTIATE_TEST_SUITE_P (Scales, MenuLookWindow, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);
 } // namespace

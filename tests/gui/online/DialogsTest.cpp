@@ -8,6 +8,7 @@
 #include "kit/online/Jobs.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/gui/GuiHarness.h"
+#include "tests/support/gui/ScaledWindowTest.h"
 #include "tests/support/http/LoopbackHttpServer.h"
 #include "tests/support/signing/UpdateSigning.h"
 
@@ -61,13 +62,13 @@ juce::TextButton* button (juce::AlertWindow& alert, const juce::String& text)
     return nullptr;
 }
 
-class Dialogs : public ::testing::TestWithParam<float>
+class Dialogs : public gui::ScaledWindowTest
 {
 protected:
     void SetUp() override
     {
         Server::clearProxyEnvironment();
-        gui::clearXErrors();
+        ScaledWindowTest::SetUp();
         window = std::make_unique<gui::TestWindow> (parent, GetParam());
         ASSERT_TRUE (window->isReady());
     }
@@ -78,8 +79,7 @@ protected:
         pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; });
         window.reset();
         kest::online::stopAllJobs();
-        for (const auto& error : gui::xErrors())
-            ADD_FAILURE() << "X error: " << error.text;
+        ScaledWindowTest::TearDown();
     }
 
     juce::AlertWindow* waitForAlert()
@@ -95,7 +95,7 @@ protected:
 
     void screenshot (juce::Component& c, const juce::String& name)
     {
-        gui::saveScreenshot (gui::capture (c), "online", name + "-" + juce::String (juce::roundToInt (GetParam() * 100)));
+        gui::saveScreenshot (gui::capture (c), "online", name + "-" + percent());
     }
 
     Parent parent;
@@ -299,6 +299,4 @@ TEST_P (Dialogs, AnAlertMadeOutsideTheDialogFunctionsGetsThePanelToo)
     EXPECT_TRUE (pumpMessages (deadlineMs, [&] { return result == 0; }));
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, Dialogs, ::testing::Values (1.0f, 2.0f),
-                          [] (const ::testing::TestParamInfo<float>& scale)
-                          { return "Percent" + std::to_string (juce::roundToInt (scale.param * 100.0f)); });
+INSTANTIATE_TEST_SUITE_P (Scales, Dialogs, ::testing::Values (1.0f, 2.0f), gui::scaleName);

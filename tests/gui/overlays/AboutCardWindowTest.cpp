@@ -7,6 +7,7 @@
 
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/gui/GuiHarness.h"
+#include "tests/support/gui/ScaledWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,13 @@ namespace
 {
 namespace gui = vamor::test::gui;
 
-class AboutCardWindow : public ::testing::TestWithParam<float>
+class AboutCardWindow : public gui::ScaledWindowTest
 {
 protected:
-    void SetUp() override { gui::clearXErrors(); }
-
     void TearDown() override
     {
         overlay.reset();
-        for (const auto& error : gui::xErrors())
-            ADD_FAILURE() << "X error: " << error.text;
+        ScaledWindowTest::TearDown();
     }
 
     kest::AboutCard& open()
@@ -48,7 +46,7 @@ protected:
 
     void screenshot (const juce::String& name)
     {
-        gui::saveScreenshot (gui::capture (canvas), "overlays", name + "-" + vamor::test::percentOf (GetParam()));
+        gui::saveScreenshot (gui::capture (canvas), "overlays", name + "-" + percent());
     }
 
     juce::Colour pixel (juce::Component& c, juce::Point<float> at)
@@ -135,7 +133,5 @@ TEST_P (AboutCardWindow, DrawsTheWarmColumnAndTheRules)
     EXPECT_GT (at (700.0f, 324.5f).getBrightness(), at (700.0f, 328.5f).getBrightness());
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, AboutCardWindow, ::testing::Values (0.75f, 1.0f, 2.0f),
-                          [] (const ::testing::TestParamInfo<float>& scale)
-                          { return "Percent" + vamor::test::percentOf (scale.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Scales, AboutCardWindow, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);
 } // namespace

@@ -5,6 +5,7 @@
 #include "kit/Palette.h"
 
 #include "tests/support/gui/GuiHarness.h"
+#include "tests/support/gui/ScaledWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -55,24 +56,19 @@ public:
     juce::TextEditor search;
 };
 
-class GlassOverlayWindow : public ::testing::TestWithParam<float>
+class GlassOverlayWindow : public gui::ScaledWindowTest
 {
 protected:
-    void SetUp() override { gui::clearXErrors(); }
-
     void TearDown() override
     {
         overlay.reset();
-        for (const auto& error : gui::xErrors())
-            ADD_FAILURE() << "X error: " << error.text;
+        ScaledWindowTest::TearDown();
     }
 
     void open (std::unique_ptr<juce::Component> content = nullptr)
     {
         overlay = vamor::test::openOverlay (canvas, std::move (content), cardSize, [this] { ++closes; });
     }
-
-    juce::String percent() const { return vamor::test::percentOf (GetParam()); }
 
     vamor::test::CanvasStandIn canvas;
     std::unique_ptr<kest::GlassOverlay> overlay;
@@ -159,7 +155,5 @@ TEST_P (GlassOverlayWindow, DimsAroundTheCardAndShadowsBelowIt)
     EXPECT_LT (under.getBrightness(), underBefore.getBrightness() * (1.0f - 0x59 / 255.0f) - 0.01f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, GlassOverlayWindow, ::testing::Values (0.75f, 1.0f, 2.0f),
-                          [] (const ::testing::TestParamInfo<float>& scale)
-                          { return "Percent" + vamor::test::percentOf (scale.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Scales, GlassOverlayWindow, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);
 } // namespace

@@ -37,9 +37,4 @@ std::unique_ptr<kest::GlassOverlay> openOverlay (juce::Component& canvas, std::u
     overlay->toFront (overlay->isShowing());
     return overlay;
 }
-
-juce::String percentOf (float scale)
-{
-    return juce::String (juce::roundToInt (scale * 100.0f));
-}
 } // namespace vamor::test

@@ -26,6 +26,4 @@ private:
 // scale min (936 / w, 328 / h, 0.8228571) of the card, on top, with focus.
 std::unique_ptr<kest::GlassOverlay> openOverlay (juce::Component& canvas, std::unique_ptr<juce::Component> content,
                                                  juce::Point<int> cardSize, std::function<void()> onClose);
-
-juce::String percentOf (float scale);
 } // namespace vamor::test

@@ -7,6 +7,7 @@
 #include "resources/PanelImages.h"
 
 #include "tests/support/gui/GuiHarness.h"
+#include "tests/support/gui/ScaledWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,13 @@ std::vector<QuickStartPanel::Tile> factoryTiles()
     return tiles;
 }
 
-class QuickStartWindow : public ::testing::TestWithParam<float>
+class QuickStartWindow : public gui::ScaledWindowTest
 {
 protected:
     // The editor makes the product's brick the kit accent (the START key's fill).
     void SetUp() override
     {
-        gui::clearXErrors();
+        ScaledWindowTest::SetUp();
         kest::setAccentColour (kest::palette::brick);
     }
 
@@ -42,8 +43,7 @@ protected:
     {
         kest::setAccentColour (kest::palette::gold);
         overlay.reset();
-        for (const auto& error : gui::xErrors())
-            ADD_FAILURE() << "X error: " << error.text;
+        ScaledWindowTest::TearDown();
     }
 
     QuickStartPanel& open (int selected = 0)
@@ -64,8 +64,6 @@ protected:
     }
 
     static juce::Point<float> centreOfTile (int index) { return QuickStartPanel::tileBounds (index).toFloat().getCentre(); }
-
-    juce::String percent() const { return vamor::test::percentOf (GetParam()); }
 
     vamor::test::CanvasStandIn canvas;
     std::unique_ptr<kest::GlassOverlay> overlay;
@@ -140,7 +138,5 @@ TEST_P (QuickStartWindow, KeysAndCheckBoxCallTheirCallbacks)
     EXPECT_EQ (calls, juce::StringArray ("pick " + corvane::quickStartTiles()[3].presetName, "close"));
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, QuickStartWindow, ::testing::Values (0.75f, 1.0f, 2.0f),
-                          [] (const ::testing::TestParamInfo<float>& scale)
-                          { return "Percent" + vamor::test::percentOf (scale.param).toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Scales, QuickStartWindow, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);
 } // namespace

@@ -193,4 +193,4 @@ TEST_P (Repaints, AnArmedLearnTargetRepaintsItsOutlineOnly)
     EXPECT_LE (probe.wholeWindowPaints, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, Repaints, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);
+INSTANTIATE_TEST_SUITE_P (Scales, Repaints, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);

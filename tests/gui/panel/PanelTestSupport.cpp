@@ -57,7 +57,7 @@ bool HostLog::wellFormed() const
 
 void PanelInWindow::SetUp()
 {
-    gui::clearXErrors();
+    ScaledWindowTest::SetUp();
     window = std::make_unique<gui::TestWindow> (panel, GetParam());
     ASSERT_TRUE (window->isReady());
 }
@@ -65,8 +65,7 @@ void PanelInWindow::SetUp()
 void PanelInWindow::TearDown()
 {
     window.reset();
-    for (const auto& error : gui::xErrors())
-        ADD_FAILURE() << "X error: " << error.text;
+    ScaledWindowTest::TearDown();
 }
 
 float plainValue (VamorProcessor& p, const char* id)
@@ -90,16 +89,6 @@ bool waitFrames (VamorPanel& panel, int n)
 {
     const auto target = panel.getFrameCount() + n;
     return pumpMessages (5000 + n * 50, [&] { return panel.getFrameCount() >= target; });
-}
-
-juce::String percent (float scale)
-{
-    return juce::String (juce::roundToInt (scale * 100.0f));
-}
-
-std::string scaleName (const ::testing::TestParamInfo<float>& info)
-{
-    return percent (info.param).toStdString();
 }
 
 float brightnessAt (const juce::Image& shot, VamorPanel& panel, juce::Point<float> at)

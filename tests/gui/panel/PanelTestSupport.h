@@ -4,6 +4,7 @@
 #include "editor/VamorPanelControl.h"
 #include "core/VamorProcessor.h"
 #include "tests/support/gui/GuiHarness.h"
+#include "tests/support/gui/ScaledWindowTest.h"
 
 #include <vector>
 
@@ -46,7 +47,7 @@ private:
 };
 
 // A processor and its panel in a window at the test's scale; X errors fail the test.
-class PanelInWindow : public ::testing::TestWithParam<float>
+class PanelInWindow : public gui::ScaledWindowTest
 {
 public:
     void SetUp() override;
@@ -65,10 +66,6 @@ juce::Point<float> centreOf (const juce::Component& c);
 
 // Waits until the panel has animated `n` more frames.
 bool waitFrames (VamorPanel& panel, int n);
-
-juce::String percent (float scale);
-// Names the instances of a test by their scale: "75", "100", "200".
-std::string scaleName (const ::testing::TestParamInfo<float>& info);
 
 // The brightness (0..1) at a point of the panel in a capture of its window.
 float brightnessAt (const juce::Image& shot, VamorPanel& panel, juce::Point<float> at);

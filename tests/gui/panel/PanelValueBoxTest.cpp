@@ -46,7 +46,7 @@ TEST_P (ValueBox, CtrlClickOnAKnobOpensItOverTheKnobWithTheValueSelected)
     EXPECT_EQ (box->getHighlightedText(), "1.5");
     EXPECT_TRUE (host.events.empty());
     ASSERT_TRUE (pumpMessages (2000, [box] { return box->hasKeyboardFocus (false); }));
-    gui::saveScreenshot (gui::capture (panel), "panel", "panel_" + percent (GetParam()) + "_valuebox");
+    gui::saveScreenshot (gui::capture (panel), "panel", "panel_" + percent() + "_valuebox");
 
     // Ctrl on a lamp is a plain click.
     auto& hf = *panel.findControl (ids::hfdet);
@@ -144,4 +144,4 @@ TEST_P (ValueBox, APanelDeletedWithACloseStillPendingIsNoHarm)
     EXPECT_TRUE (pumpMessages (2000, [&] { return ran; }));
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, ValueBox, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);
+INSTANTIATE_TEST_SUITE_P (Scales, ValueBox, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);

@@ -27,7 +27,7 @@ protected:
 
     void screenshot (const char* step)
     {
-        gui::saveScreenshot (gui::capture (panel), "panel", "panel_" + percent (GetParam()) + "_" + step);
+        gui::saveScreenshot (gui::capture (panel), "panel", "panel_" + percent() + "_" + step);
     }
 };
 
@@ -372,4 +372,4 @@ TEST (PanelControl, ADoubleClickInsideAnOpenPressSetsTheDefaultInThatGesture)
     parameter.removeListener (&gestures);
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, PanelWindow, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);
+INSTANTIATE_TEST_SUITE_P (Scales, PanelWindow, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);

@@ -4,6 +4,7 @@
 #include "resources/PanelImages.h"
 
 #include "tests/support/gui/GuiHarness.h"
+#include "tests/support/gui/ScaledWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -83,19 +84,9 @@ Plate::Options options()
              juce::StringArray ("dirty", "drums", "glue", "smooth", "warm") };
 }
 
-class PlateWindowTest : public ::testing::TestWithParam<float>
+class PlateWindowTest : public gui::ScaledWindowTest
 {
 protected:
-    void SetUp() override { gui::clearXErrors(); }
-
-    void TearDown() override
-    {
-        for (const auto& error : gui::xErrors())
-            ADD_FAILURE() << "X error: " << error.text;
-    }
-
-    juce::String percent() const { return juce::String (juce::roundToInt (GetParam() * 100.0f)); }
-
     // Shows the plate over the parent and waits until its first box has the focus.
     Plate* open (bool nameEditable, Plate::Values values)
     {
@@ -311,7 +302,5 @@ TEST_P (PlateWindowTest, ManyTagsShowACountAndTheCardCoversTheDimmedParent)
     EXPECT_TRUE (inked) << "the count is drawn";
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, PlateWindowTest, ::testing::Values (0.75f, 1.0f, 2.0f),
-                          [] (const ::testing::TestParamInfo<float>& scale)
-                          { return "Percent" + std::to_string (juce::roundToInt (scale.param * 100.0f)); });
+INSTANTIATE_TEST_SUITE_P (Scales, PlateWindowTest, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);
 } // namespace

@@ -2,6 +2,7 @@
 #include "kit/TopBar.h"
 #include "resources/PanelImages.h"
 #include "tests/support/gui/GuiHarness.h"
+#include "tests/support/gui/ScaledWindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@ namespace gui = vamor::test::gui;
 using vamor::test::pumpMessages;
 
 juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
-juce::String percent (float scale) { return juce::String (juce::roundToInt (scale * 100.0f)); }
-std::string scaleName (const ::testing::TestParamInfo<float>& info) { return percent (info.param).toStdString(); }
 
 struct ProbedTopBar : kest::TopBar
 {
@@ -23,12 +22,12 @@ struct ProbedTopBar : kest::TopBar
     using kest::TopBar::backgroundImageScale;
 };
 
-class TopBarWindow : public ::testing::TestWithParam<float>
+class TopBarWindow : public gui::ScaledWindowTest
 {
 protected:
     void SetUp() override
     {
-        gui::clearXErrors();
+        ScaledWindowTest::SetUp();
         bar.setSize (960, 40);
         bar.setLogos (loadSvgResource ("monogram-cream.svg"), loadSvgResource ("wordmark-cream.svg"));
 
@@ -53,8 +52,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        for (const auto& error : gui::xErrors())
-            ADD_FAILURE() << "X error: " << error.text;
+        ScaledWindowTest::TearDown();
     }
 
     juce::Button& key (const juce::String& name)
@@ -67,7 +65,7 @@ protected:
 
     void screenshot (const char* step)
     {
-        gui::saveScreenshot (gui::capture (bar), "topbar", "topbar_" + percent (GetParam()) + "_" + step);
+        gui::saveScreenshot (gui::capture (bar), "topbar", "topbar_" + percent() + "_" + step);
     }
 
     ProbedTopBar bar;
@@ -255,4 +253,4 @@ TEST_P (TopBarWindow, DefaultAndSlotBWithBadgeLooks)
     EXPECT_EQ (paleGoldPixels (plain), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, TopBarWindow, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);
+INSTANTIATE_TEST_SUITE_P (Scales, TopBarWindow, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);
