@@ -53,7 +53,12 @@ PresetMetaPlate* PresetMetaPlate::show (juce::Component& parent, const juce::Str
     plate->toFront (plate->isShowing());
 
     if (nameEditable)
-        plate->nameBox.selectAll();
+    {
+        // All of the name selected with the caret after it: selectAll() leaves the
+        // caret at the start, where it stands over the first letter.
+        plate->nameBox.setCaretPosition (0);
+        plate->nameBox.setHighlightedRegion ({ 0, plate->nameBox.getTotalNumChars() });
+    }
 
     if (plate->isShowing())
         (nameEditable ? plate->nameBox : plate->descriptionBox).grabKeyboardFocus();
