@@ -16,13 +16,7 @@ class EditorLifetime : public ::testing::Test
 {
 protected:
     void SetUp() override { gui::clearXErrors(); }
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (2000, [] { return gui::topmostMenuWindow() == nullptr; });
-        gui::parkPointer();
-        expectNoXErrors();
-    }
+    void TearDown() override { endWindowTest(); }
 };
 
 TEST_F (EditorLifetime, OpensAndClosesManyTimesOverOneInstance)

@@ -142,15 +142,7 @@ protected:
         window = std::make_unique<gui::TestWindow> (*editor);
     }
 
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (2000, [] { return gui::topmostMenuWindow() == nullptr; });
-        window.reset();
-        editor.reset();
-        gui::parkPointer();
-        expectNoXErrors();
-    }
+    void TearDown() override { endWindowTest (&window, &editor); }
 
     // A right click on the control as the user makes it: the real pointer on it, the press through the peer.
     juce::Component* rightClick (juce::Component& control)
@@ -187,7 +179,7 @@ TEST_P (ControlMenuWindow, ARightClickOnALampOpensItsMenuAtThePointer)
     ASSERT_NE (row, nullptr);
     EXPECT_NEAR ((float) row->getScreenBounds().getHeight(), 21.0f * GetParam(), 1.5f);
 
-    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu }), "editor", "control-menu-" + percent (GetParam()));
+    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu }), "editor", "control-menu-" + percentOf (GetParam()));
 
     ASSERT_TRUE (gui::pickMenuItem ("GATE"));
     EXPECT_TRUE (pumpMessages (3000, [this] { return plainValue (processor, "mode") == 2.0f; }));
@@ -227,7 +219,7 @@ TEST_P (ControlMenuWindow, AControlsTooltipIsItsHelpLine)
     EXPECT_EQ (tip->getTipFor (*knob), corvane::ui::controlHelpText ("mix"));
     // The tip grows with the window, as the text on the panel does.
     EXPECT_NEAR ((float) tip->getScreenBounds().getHeight(), (float) tip->getHeight() * GetParam(), 2.0f);
-    gui::saveScreenshot (gui::capture (*editor), "editor", "tooltip-" + percent (GetParam()));
+    gui::saveScreenshot (gui::capture (*editor), "editor", "tooltip-" + percentOf (GetParam()));
 
     // Tooltips off: the window goes.
     editor->setTooltipsEnabled (false);

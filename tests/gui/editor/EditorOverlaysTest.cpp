@@ -118,7 +118,7 @@ protected:
 
     void screenshot (const juce::String& name)
     {
-        gui::saveScreenshot (gui::capture (*editor), "overlays", name + "-" + percent (editor->getUiScale()));
+        gui::saveScreenshot (gui::capture (*editor), "overlays", name + "-" + percentOf (editor->getUiScale()));
     }
 
     // One undo step on "amount", as a knob gesture makes it.
@@ -221,7 +221,7 @@ TEST_P (EditorOverlaysAtScale, TheBrowsersRowMenuIsScaledWithTheWindow)
     auto* menu = gui::topmostMenuWindow();
     EXPECT_FLOAT_EQ (menu->getDesktopScaleFactor(), editor->getUiScale());
     gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu }), "overlays",
-                         "editor-browser-rowmenu-" + percent (editor->getUiScale()));
+                         "editor-browser-rowmenu-" + percentOf (editor->getUiScale()));
     gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostMenuWindow() == nullptr; }));
 }

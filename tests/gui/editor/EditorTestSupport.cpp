@@ -113,21 +113,18 @@ juce::Point<float> centreOf (const juce::Component& c)
     return c.getLocalBounds().toFloat().getCentre();
 }
 
-juce::String percent (float scale)
+void endWindowTest (std::unique_ptr<gui::TestWindow>* window, std::unique_ptr<VamorEditor>* editor)
 {
-    return juce::String (juce::roundToInt (scale * 100.0f));
+    juce::PopupMenu::dismissAllActiveMenus();
+    vamor::test::pumpMessages (2000, [] { return gui::topmostMenuWindow() == nullptr; });
+    if (window != nullptr)
+        window->reset();
+    if (editor != nullptr)
+        editor->reset();
+    gui::parkPointer();
+    expectNoXErrors();
 }
 
-std::string scaleName (const ::testing::TestParamInfo<float>& info)
-{
-    return percent (info.param).toStdString();
-}
-
-void expectNoXErrors()
-{
-    for (const auto& error : gui::xErrors())
-        ADD_FAILURE() << "X error: " << error.text;
-}
 juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
 {
     for (auto* child : parent.getChildren())

@@ -4,6 +4,7 @@
 #include "editor/VamorEditor.h"
 #include "tests/support/RealTimeLoop.h"
 #include "tests/support/gui/GuiHarness.h"
+#include "tests/support/gui/ScaledWindowTest.h"
 
 #include <memory>
 #include <vector>
@@ -74,9 +75,13 @@ kest::PresetMetaPlate* metaPlateOf (VamorEditor& editor);
 bool dispatchPending();
 
 juce::Point<float> centreOf (const juce::Component& c);
-juce::String percent (float scale);
-std::string scaleName (const ::testing::TestParamInfo<float>& info);
 
-// Fails the test for every X error since the last clear.
-void expectNoXErrors();
+// Ends a window test: closes any menu still open (a failed test can leave one),
+// then the window and the editor if given, parks the pointer and fails the test
+// for each X error it made.
+void endWindowTest (std::unique_ptr<gui::TestWindow>* window = nullptr, std::unique_ptr<VamorEditor>* editor = nullptr);
+
+using gui::expectNoXErrors;
+using gui::percentOf;
+using gui::scaleName;
 } // namespace vamor::test::editor

@@ -16,11 +16,7 @@ class EditorWindow : public ::testing::Test
 {
 protected:
     void SetUp() override { gui::clearXErrors(); }
-    void TearDown() override
-    {
-        gui::parkPointer();
-        expectNoXErrors();
-    }
+    void TearDown() override { endWindowTest(); }
 
     VamorProcessor processor;
 };
@@ -54,7 +50,7 @@ TEST_P (EditorAtScale, OpensAtTheStoredScaleAndFillsItsWindow)
     EXPECT_NEAR (panelCorner.y, expected.y, 1);
 
     const auto shot = gui::capture (*editor);
-    gui::saveScreenshot (shot, "editor", "editor-" + percent (scale));
+    gui::saveScreenshot (shot, "editor", "editor-" + percentOf (scale));
 
     // Every corner of the window is drawn by the editor (the holder behind it is black).
     for (const auto at : { juce::Point<int> (2, 2), juce::Point<int> (expected.x - 30, 2),

@@ -184,15 +184,7 @@ protected:
         editor = openEditor (processor);
     }
 
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (2000, [] { return gui::topmostMenuWindow() == nullptr; });
-        window.reset();
-        editor.reset();
-        gui::parkPointer();
-        expectNoXErrors();
-    }
+    void TearDown() override { endWindowTest (&window, &editor); }
 
     void show()
     {
@@ -526,7 +518,7 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
     EXPECT_GE (menu->getScreenBounds().getWidth(), juce::roundToInt (236.0f * GetParam()) - 1);
     const auto key = editor->getTopBar().getMenuKey().getScreenBounds();
     EXPECT_NEAR (menu->getScreenY(), key.getBottom(), 12.0f * GetParam() + 2.0f) << "under the menu key";
-    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu }), "mainmenu", "main-menu-" + percent (GetParam()));
+    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu }), "mainmenu", "main-menu-" + percentOf (GetParam()));
 
     // Hovering a row shows its help line in the menu's tooltip window.
     auto* smartItem = gui::findMenuItem (*menu, "Smart release");
@@ -539,7 +531,7 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
     EXPECT_EQ (menuTipWindow()->getTipFor (*smart), corvane::ui::controlHelpText ("smart"));
     EXPECT_FALSE (editor->getTooltipWindow()->isVisible()) << "the editor's own tips stay in its window";
     gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu, menuTipWindow() }), "mainmenu",
-                         "main-menu-tip-" + percent (GetParam()));
+                         "main-menu-tip-" + percentOf (GetParam()));
 
     // The SOUND section with a choice open.
     gui::hover (*gui::findMenuItem (*menu, "Range"), { 40.0f, 10.0f });
@@ -549,7 +541,7 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
     auto* sub = gui::topmostMenuWindow();
     ASSERT_NE (gui::findMenuItem (*sub, "60 dB"), nullptr);
     gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu, sub }), "mainmenu",
-                         "main-menu-sound-" + percent (GetParam()));
+                         "main-menu-sound-" + percentOf (GetParam()));
 
     // 150 % through the menu's own windows.
     // The real pointer moves with each step: menus follow it between events.

@@ -96,14 +96,14 @@ juce::Button* PresetDialogs::topKey (const juce::String& name)
 void PresetDialogs::shoot (const juce::String& name)
 {
     gui::saveScreenshot (gui::capture (*editor), "presetfiles",
-                         name + "-" + vamor::test::editor::percent (editor->getUiScale()));
+                         name + "-" + vamor::test::gui::percentOf (editor->getUiScale()));
 }
 
 void PresetDialogs::shootScreen (const juce::String& name, juce::Component* other)
 {
     auto* alert = other != nullptr ? other : gui::topmostModal();
     gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), alert }), "presetfiles",
-                         name + "-" + vamor::test::editor::percent (editor->getUiScale()));
+                         name + "-" + vamor::test::gui::percentOf (editor->getUiScale()));
 }
 
 juce::File scratchFolder()
