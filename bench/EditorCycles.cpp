@@ -3,6 +3,7 @@
 // grew after the first cycle. Each module runs in a process of its own. Run by
 // hand under Xvfb:
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/vamor_editor_cycles [cycles]
+#include "bench/TemporaryHome.h"
 #include "tests/host/clap/ClapTestHost.h"
 #include "tests/host/clap/X11TestWindow.h"
 #include "tests/support/gui/XServer.h"
@@ -158,7 +159,10 @@ int main (int argc, char** argv)
     if (args.contains ("--clap"))
         return clap (cycles);
 
-    // Each module in a fresh process.
+    // Each module in a fresh process, both in a HOME of their own, so no
+    // window starts an update check.
+    TemporaryHome home;
+    home.writeWindowSettings();
     int failures = 0;
     for (const auto* format : { "--vst3", "--clap" })
     {

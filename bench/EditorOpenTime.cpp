@@ -14,6 +14,8 @@
 #include "core/VamorProcessor.h"
 #include "editor/VamorEditor.h"
 #include "resources/PanelImages.h"
+#include "bench/TemporaryHome.h"
+#include "bench/WindowPaintProbe.h"
 #include "tests/support/gui/XServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,7 +28,9 @@
 
 namespace
 {
-double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+using vamor::bench::Holder;
+using vamor::bench::nowMs;
+using vamor::bench::PaintProbe;
 
 double cpuMs()
 {
@@ -35,28 +39,6 @@ double cpuMs()
     const auto ms = [] (timeval t) { return (double) t.tv_sec * 1000.0 + (double) t.tv_usec * 0.001; };
     return ms (usage.ru_utime) + ms (usage.ru_stime);
 }
-
-// Lies over the editor in the window and is painted after it in the same pass:
-// a paint of its whole area ends a complete paint of the window.
-struct PaintProbe : juce::Component
-{
-    PaintProbe() { setInterceptsMouseClicks (false, false); }
-    void paint (juce::Graphics& g) override
-    {
-        if (g.getClipBounds() == getLocalBounds() && completedAt == 0.0)
-            completedAt = nowMs();
-    }
-    double completedAt = 0.0;
-};
-
-struct Holder : juce::Component
-{
-    void resized() override
-    {
-        for (auto* child : getChildren())
-            child->setBounds (getLocalBounds());
-    }
-};
 
 int measureOnce (bool inTurn)
 {
@@ -95,17 +77,17 @@ int measureOnce (bool inTurn)
     holder.addToDesktop (0);
     holder.setVisible (true);
 
-    while (probe.completedAt == 0.0 && nowMs() < t2 + 10000.0)
+    while (probe.firstCompleteAt == 0.0 && nowMs() < t2 + 10000.0)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     const auto paintCpu = cpuMs() - cpu2;
 
-    if (probe.completedAt == 0.0 || editor->getWidth() != 1920)
+    if (probe.firstCompleteAt == 0.0 || editor->getWidth() != 1920)
     {
         std::fprintf (stderr, "no complete paint at 200 %% (width %d)\n", editor->getWidth());
         return 1;
     }
 
-    std::printf ("%.2f %.2f %.2f %.2f\n", t1 - t0, t2 - t1, probe.completedAt - t2, paintCpu);
+    std::printf ("%.2f %.2f %.2f %.2f\n", t1 - t0, t2 - t1, probe.firstCompleteAt - t2, paintCpu);
     holder.removeChildComponent (editor.get());
     editor.reset();
     holder.removeFromDesktop();
@@ -129,6 +111,10 @@ int main (int argc, char** argv)
     const auto inTurn = args.contains ("--in-turn");
     if (args.contains ("--once"))
         return measureOnce (inTurn);
+
+    // The runs share a HOME of their own, so no run starts an update check.
+    TemporaryHome home;
+    home.writeWindowSettings();
 
     const auto runs = args.isEmpty() || args[0].startsWith ("--") ? 5 : juce::jmax (1, args[0].getIntValue());
     std::vector<double> decode, construct, paint, paintCpu, total;

@@ -9,6 +9,8 @@
 #include "core/settings/SharedSettings.h"
 #include "editor/VamorEditor.h"
 #include "kit/PresetMetaPlate.h"
+#include "bench/TemporaryHome.h"
+#include "bench/WindowPaintProbe.h"
 #include "tests/support/gui/XServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,29 +22,9 @@
 
 namespace
 {
-double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
-
-// Lies over the editor in the window and is painted after it in the same pass:
-// a paint of its whole area ends a complete paint of the window.
-struct PaintProbe : juce::Component
-{
-    PaintProbe() { setInterceptsMouseClicks (false, false); }
-    void paint (juce::Graphics& g) override
-    {
-        if (g.getClipBounds() == getLocalBounds())
-            lastCompleteAt = nowMs();
-    }
-    double lastCompleteAt = 0.0;
-};
-
-struct Holder : juce::Component
-{
-    void resized() override
-    {
-        for (auto* child : getChildren())
-            child->setBounds (getLocalBounds());
-    }
-};
+using vamor::bench::Holder;
+using vamor::bench::nowMs;
+using vamor::bench::PaintProbe;
 
 bool runUntil (const std::function<bool()>& condition, double timeoutMs = 10000.0)
 {
@@ -148,10 +130,8 @@ int main (int argc, char** argv)
     const auto clicks = argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 20;
 
     // Its own HOME: the editor reads and writes the settings file.
-    const auto home = juce::File::createTempFile ("vamor-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
+    TemporaryHome home;
+    home.writeWindowSettings();
 
     if (! vamor::test::gui::x11::prepareServer())
     {
@@ -162,8 +142,6 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        // A first open would show the quick start over the panel.
-        kest::settings::file().setValue (kest::settings::keys::quickStartSeen, true);
         for (const auto scale : { 1.0f, 2.0f })
             if (! measure (scale, clicks))
             {
@@ -172,6 +150,5 @@ int main (int argc, char** argv)
             }
     }
 
-    home.deleteRecursively();
     return result;
 }

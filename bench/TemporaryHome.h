@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/SharedSettings.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -19,4 +21,14 @@ struct TemporaryHome
     }
 
     ~TemporaryHome() { folder.deleteRecursively(); }
+
+    // Settings for a window benchmark, on disk before any process reads them:
+    // no update check, and no quick start over the panel.
+    void writeWindowSettings() const
+    {
+        juce::PropertiesFile file (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());
+        file.setValue (kest::settings::keys::checkForUpdates, false);
+        file.setValue (kest::settings::keys::quickStartSeen, true);
+        file.saveIfNeeded();
+    }
 };
