@@ -139,6 +139,14 @@ std::optional<juce::String> utf16Text (const juce::uint8* bytes, int size)
     chars.push_back (0);
     return juce::String (juce::CharPointer_UTF32 (chars.data()));
 }
+
+// Every whole document ends with a '>' (of its root's end, or a comment or
+// instruction after it). The parser takes a text cut off inside the root's first
+// tag as a complete element holding the attributes read so far.
+bool endsAsADocument (const juce::String& text)
+{
+    return text.trimEnd().endsWithChar ('>');
+}
 } // namespace
 
 std::optional<juce::String> untrustedText (const void* data, int size)
@@ -159,7 +167,7 @@ std::optional<juce::String> untrustedText (const void* data, int size)
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, const XmlLimits& limits)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE") || ! hasAtMostTags (text, limits.maxTags)
+    if (! endsAsADocument (text) || text.containsIgnoreCase ("<!DOCTYPE") || ! hasAtMostTags (text, limits.maxTags)
         || ! hasNoInnerProcessingInstruction (text) || ! hasOnlyKnownReferences (text))
         return {};
 

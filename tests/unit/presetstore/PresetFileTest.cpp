@@ -277,6 +277,18 @@ TEST_F (PresetFileTest, DeeplyNestedDocumentsDoNotCrashTheReader)
     EXPECT_EQ ((double) r->values["amount"], 2.0);
 }
 
+// A full disk or an interrupted copy leaves a file cut short: the framework's
+// parser would read it as a preset with fewer values.
+TEST_F (PresetFileTest, AFileCutShortIsRefused)
+{
+    const juce::String whole (R"(<VAMORPRESET presetName="Kick" category="Drums" amount="2" mix="50"/>)");
+    ASSERT_TRUE (readText (whole).has_value());
+    ASSERT_TRUE (readText (whole + "\n \n").has_value());
+
+    for (int length = 1; length < whole.length(); ++length)
+        EXPECT_FALSE (readText (whole.substring (0, length)).has_value()) << whole.substring (0, length);
+}
+
 // The framework's parser would never return from these.
 TEST_F (PresetFileTest, ProcessingInstructionsAfterTheDeclarationAreRefused)
 {

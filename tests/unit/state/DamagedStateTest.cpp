@@ -87,6 +87,8 @@ TEST (DamagedState, RefusedBlocksChangeNothing)
         { "length beyond the data", truncated (good, goodXml.size() / 2) },
         { "not XML", block ("VAMOR presetName=\"x\"") },
         { "unclosed root", block ("<VAMOR presetName=\"x\">") },
+        { "cut inside the root's tag", block (R"(<VAMOR presetName="x" uiSize="1.5")") },
+        { "cut after an attribute's name", block (R"(<VAMOR presetName="x" uiSize=)") },
         { "another root", block ("<OTHER presetName=\"x\"/>") },
         { "document type", block (R"(<!DOCTYPE VAMOR [<!ENTITY x "Other">]><VAMOR presetName="&x;"/>)") },
         { "deep nesting", block ("<VAMOR>" + deep + "</VAMOR>") },
