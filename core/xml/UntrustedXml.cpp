@@ -159,10 +159,19 @@ std::optional<juce::String> untrustedText (const void* data, int size)
     if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (u8) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (u8)))
         return utf16Text (u8, size);
 
-    const auto length = (size_t) (std::find (bytes, bytes + size, '\0') - bytes);
+    auto length = (size_t) (std::find (bytes, bytes + size, '\0') - bytes);
+
+    // A byte-order mark is no part of the text. (The framework's reader skips it
+    // too, but reads one byte past the data when nothing follows it.)
+    if (length >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0)
+    {
+        bytes += 3;
+        length -= 3;
+    }
+
     if (! isStrictUtf8 (bytes, length))
         return {};
-    return juce::String::createStringFromData (bytes, (int) length);
+    return juce::String::fromUTF8 (bytes, (int) length);
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, const XmlLimits& limits)

@@ -112,6 +112,15 @@ juce::String httpFetch (const juce::URL& url, const juce::String& body, int time
     if (curl_easy_getinfo (c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || (status != 0 && status != 200))
         return {};
 
-    return juce::String::createStringFromData (received.getData(), (int) received.getSize());
+    return responseText (received.getData(), received.getSize());
+}
+
+juce::String responseText (const void* data, size_t size)
+{
+    // The framework's reader skips a UTF-8 byte-order mark and, when nothing
+    // follows it, reads one byte past the data: give it a terminator to find.
+    juce::MemoryBlock terminated (data, size);
+    terminated.append ("", 1);
+    return juce::String::createStringFromData (terminated.getData(), (int) size);
 }
 } // namespace kest::online

@@ -16,4 +16,8 @@ juce::String userAgent();
 // a body over maxResponseBytes, timeoutMs passed for the whole request, or the
 // calling juce::Thread asked to exit.
 juce::String httpFetch (const juce::URL& url, const juce::String& body, int timeoutMs);
+
+// A response body as text, as httpFetch reads it: UTF-8 (a byte-order mark
+// dropped), UTF-16 with a byte-order mark, else Windows-1252.
+juce::String responseText (const void* data, size_t size);
 } // namespace kest::online

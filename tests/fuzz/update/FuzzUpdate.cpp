@@ -3,6 +3,7 @@
 // version order stays an order.
 
 #include "kit/DownloadLink.h"
+#include "kit/online/HttpFetch.h"
 #include "kit/online/UpdateDocument.h"
 #include "kit/online/UpdateTexts.h"
 #include "kit/online/Versions.h"
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static const auto key = PublicKey::builtIn();
 
     // The bytes take the fetch's own way to text.
-    const auto text = juce::String::createStringFromData (data, (int) std::min (size, (size_t) 1 << 20));
+    const auto text = responseText (data, std::min (size, (size_t) 1 << 20));
 
     check (parseSignedDocument (text, key).isVoid());
 

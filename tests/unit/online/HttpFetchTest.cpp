@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 namespace
 {
@@ -93,6 +94,19 @@ TEST (HttpFetch, ReturnsTheBodyOnlyForACompleteAnswerWithStatus200)
         else
             EXPECT_EQ (body, c.expectedText) << c.path;
     }
+}
+
+TEST (HttpFetch, ABodyIsReadAsUtf8Utf16OrWindows1252)
+{
+    using kest::online::responseText;
+    const auto textOf = [] (std::vector<char> bytes) { return responseText (bytes.data(), bytes.size()); };
+
+    EXPECT_EQ (textOf ({}), juce::String());
+    EXPECT_EQ (textOf ({ '\xef', '\xbb', '\xbf' }), juce::String()) << "a lone byte-order mark";
+    EXPECT_EQ (textOf ({ '\xef', '\xbb', '\xbf', '{', '}' }), juce::String ("{}"));
+    EXPECT_EQ (textOf ({ '\xc3', '\xa9' }), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")));
+    EXPECT_EQ (textOf ({ '\xff', '\xfe', 'o', 0, 'k', 0 }), juce::String ("ok"));
+    EXPECT_EQ (textOf ({ 'a', '\xe9' }), juce::String (juce::CharPointer_UTF8 ("a\xc3\xa9"))) << "Windows-1252";
 }
 
 TEST (HttpFetch, FollowsTwoRedirectsButNotThree)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 TEST (StrictUtf8, AcceptsWellFormedSequencesOnly)
 {
@@ -82,4 +83,15 @@ TEST (StrictUtf8, Utf16TextWithALoneSurrogateIsRefused)
 
     for (const auto& lone : { utf16 ({ 'a', 0xd83d, 'b' }), utf16 ({ 'a', 0xde00 }), utf16 ({ 0xdbff }) })
         EXPECT_FALSE (corvane::untrustedText (lone.getData(), (int) lone.getSize()).has_value());
+}
+
+TEST (StrictUtf8, AByteOrderMarkIsNoPartOfTheText)
+{
+    // Exactly sized buffers: the framework's own reader went one byte past a lone mark.
+    const auto textOf = [] (std::vector<char> bytes) { return corvane::untrustedText (bytes.data(), (int) bytes.size()); };
+
+    EXPECT_EQ (textOf ({ '\xef', '\xbb', '\xbf' }), juce::String());
+    EXPECT_EQ (textOf ({ '\xef', '\xbb', '\xbf', '<', 'a', '/', '>' }), juce::String ("<a/>"));
+    EXPECT_FALSE (textOf ({ '\xef', '\xbb', '\xbf', '\xc0', '\xae' }).has_value()) << "the text after the mark is checked";
+    EXPECT_FALSE (textOf ({ '\xef', '\xbb' }).has_value()) << "half a mark is no UTF-8";
 }
