@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/CachedDropShadow.h"
+#include "kit/KeyboardKeeper.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -122,6 +123,13 @@ private:
     juce::Image staticLayer; // what stays the same while the plate is open, at staticLayerScale pixels a unit
     float staticLayerScale = 0.0f;
     juce::Rectangle<int> staticLayerArea; // the plate's bounds it was drawn for
+    // It takes every key, so no component behind it may get the keyboard back
+    // (the window returning from a menu would give it to the one that had it).
+    KeyboardKeeper keyboardKeeper { *this, [this]
+                                    {
+                                        if (! closing)
+                                            (nameEditable ? nameBox : descriptionBox).grabKeyboardFocus();
+                                    } };
 
     static void styleBox (Box& box, const juce::Font& font, juce::Colour text);
     // A field is its well (fill and inner shadow) under its frame (focus ring
