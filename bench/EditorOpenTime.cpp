@@ -28,9 +28,8 @@
 
 namespace
 {
-using vamor::bench::Holder;
 using vamor::bench::nowMs;
-using vamor::bench::PaintProbe;
+using vamor::bench::ProbedWindow;
 
 double cpuMs()
 {
@@ -69,13 +68,8 @@ int measureOnce (bool inTurn)
     const auto t2 = nowMs();
     const auto cpu2 = cpuMs();
 
-    Holder holder;
-    PaintProbe probe;
-    holder.addAndMakeVisible (*editor);
-    holder.addAndMakeVisible (probe);
-    holder.setBounds (40, 40, editor->getWidth(), editor->getHeight());
-    holder.addToDesktop (0);
-    holder.setVisible (true);
+    ProbedWindow window (*editor);
+    const auto& probe = window.probe;
 
     while (probe.firstCompleteAt == 0.0 && nowMs() < t2 + 10000.0)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
@@ -88,9 +82,6 @@ int measureOnce (bool inTurn)
     }
 
     std::printf ("%.2f %.2f %.2f %.2f\n", t1 - t0, t2 - t1, probe.firstCompleteAt - t2, paintCpu);
-    holder.removeChildComponent (editor.get());
-    editor.reset();
-    holder.removeFromDesktop();
     return 0;
 }
 

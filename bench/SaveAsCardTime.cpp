@@ -22,9 +22,8 @@
 
 namespace
 {
-using vamor::bench::Holder;
 using vamor::bench::nowMs;
-using vamor::bench::PaintProbe;
+using vamor::bench::ProbedWindow;
 
 bool runUntil (const std::function<bool()>& condition, double timeoutMs = 10000.0)
 {
@@ -75,13 +74,8 @@ bool measure (float scale, int clicks)
     processor.platform->setUiScale (scale);
     std::unique_ptr<VamorEditor> editor (dynamic_cast<VamorEditor*> (processor.createEditor()));
 
-    Holder holder;
-    PaintProbe probe;
-    holder.addAndMakeVisible (*editor);
-    holder.addAndMakeVisible (probe);
-    holder.setBounds (40, 40, editor->getWidth(), editor->getHeight());
-    holder.addToDesktop (0);
-    holder.setVisible (true);
+    ProbedWindow window (*editor);
+    const auto& probe = window.probe;
     // A user clicks a second or so after the window showed.
     const auto shownAt = nowMs();
     if (! runUntil ([&] { return probe.lastCompleteAt > 0.0; }))
@@ -118,9 +112,6 @@ bool measure (float scale, int clicks)
                  juce::roundToInt (scale * 100.0f), first, median (times), *std::max_element (times.begin(), times.end()),
                  (int) times.size());
 
-    holder.removeChildComponent (editor.get());
-    editor.reset();
-    holder.removeFromDesktop();
     return true;
 }
 } // namespace

@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// What the window benchmarks share: a clock, and a probe that tells when the
-// window has been painted whole.
+// What the window benchmarks share: a clock, and a window with a probe that
+// tells when it has been painted whole.
 namespace vamor::bench
 {
 inline double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
@@ -24,13 +24,24 @@ struct PaintProbe : juce::Component
     double firstCompleteAt = 0.0, lastCompleteAt = 0.0;
 };
 
-// Gives every child (the editor, the probe over it) its whole area.
-struct Holder : juce::Component
+// A window on the desktop showing `content` under a probe, both given its whole area.
+struct ProbedWindow : juce::Component
 {
+    explicit ProbedWindow (juce::Component& content)
+    {
+        addAndMakeVisible (content);
+        addAndMakeVisible (probe);
+        setBounds (40, 40, content.getWidth(), content.getHeight());
+        addToDesktop (0);
+        setVisible (true);
+    }
+
     void resized() override
     {
         for (auto* child : getChildren())
             child->setBounds (getLocalBounds());
     }
+
+    PaintProbe probe;
 };
 } // namespace vamor::bench
