@@ -264,9 +264,8 @@ void VamorEditor::timerCallback()
 {
     ++tickCount;
 
-    // The armed control's outline pulses.
-    if (processor.platform->midiLearn().learnTargetId().isNotEmpty())
-        panel.repaint();
+    // The armed control's pulsing outline is the panel's own: it repaints just
+    // that outline on its frame timer.
 
     if (tickCount % 8 == 0)
         refreshTopBar();

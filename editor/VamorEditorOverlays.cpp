@@ -222,7 +222,7 @@ void VamorEditor::showQuickStart (bool show)
         return;
 
     auto& platform = *processor.platform;
-    auto tiles = ui::quickStartPanelTiles (ui::buildBrowserEntries (processor.parameters));
+    auto tiles = ui::quickStartPanelTiles (ui::factoryBrowserEntries (processor.parameters));
     const auto selected = ui::quickStartSelection (tiles, platform.currentName());
 
     ui::QuickStartPanel::Callbacks callbacks;
