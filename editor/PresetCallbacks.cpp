@@ -114,26 +114,14 @@ kest::PresetBrowser::Callbacks presetCallbacks (VamorProcessor& processor)
         writeFavourites (kept);
     };
 
-    // The kept records follow the program's own changes at once, so the next
-    // listing reads neither file again.
+    // The Platform tells the kept records of both, so the next listing reads
+    // neither file again.
     c.rename = [&processor] (const kest::PresetBrowser::Item& item, const juce::String& newName) -> juce::String
     {
-        if (! processor.platform->renameUserPreset (item.name, newName))
-            return {};
-
-        const auto clean = sanitisePresetName (newName);
-        UserPresetCache::shared().noteRenamed (userPresetFile (item.name), userPresetFile (clean), clean);
-        return clean;
+        return processor.platform->renameUserPreset (item.name, newName) ? sanitisePresetName (newName) : juce::String();
     };
 
-    c.remove = [&processor] (const kest::PresetBrowser::Item& item)
-    {
-        if (! processor.platform->deleteUserPreset (item.name))
-            return false;
-
-        UserPresetCache::shared().noteRemoved (userPresetFile (item.name));
-        return true;
-    };
+    c.remove = [&processor] (const kest::PresetBrowser::Item& item) { return processor.platform->deleteUserPreset (item.name); };
 
     c.showInFolder = [] (const kest::PresetBrowser::Item&) { showPresetsFolder(); };
 

@@ -8,8 +8,8 @@ namespace corvane
 {
 namespace
 {
-// The kept records learn of the program's own writes at once: listing the
-// presets next time reads not even the file just written.
+// The kept records learn of the program's own writes, renames and deletions at
+// once: listing the presets next time reads not even the file just written.
 void noteWritten (const juce::File& file, const PresetRecord& written)
 {
     if (isUserPresetFile (file))
@@ -131,6 +131,8 @@ bool PresetSession::renameUserPreset (const juce::String& oldName, const juce::S
     if (renamed.isEmpty())
         return false;
 
+    UserPresetCache::shared().noteRenamed (userPresetFile (oldName), userPresetFile (renamed), renamed);
+
     Identity next;
     {
         const juce::ScopedLock sl (identityLock);
@@ -153,6 +155,8 @@ bool PresetSession::deleteUserPreset (const juce::String& name)
 
     if (! deleteUserPresetFile (name))
         return false;
+
+    UserPresetCache::shared().noteRemoved (userPresetFile (name));
 
     auto next = currentIdentity();
     if (next.bank == PresetBank::user && next.presetName == name)

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #include <filesystem>
+#else
  #include <dirent.h>
  #include <strings.h>
  #include <fcntl.h>
@@ -15,6 +16,17 @@
 
 namespace corvane
 {
+#if ! JUCE_WINDOWS
+namespace
+{
+UserPresetCache::Stamp stampFrom (const struct stat& info)
+{
+    return { S_ISREG (info.st_mode), (juce::int64) info.st_size,
+             (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec };
+}
+} // namespace
+#endif
+
 UserPresetCache::UserPresetCache (Reader r)
 {
     setReader (std::move (r));
@@ -55,11 +67,7 @@ UserPresetCache::Stamp UserPresetCache::stampOf (const juce::File& file)
    #else
     struct stat info;
     if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
-    {
-        stamp.regular = S_ISREG (info.st_mode);
-        stamp.size = (juce::int64) info.st_size;
-        stamp.modifiedNs = (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec;
-    }
+        stamp = stampFrom (info);
    #endif
     return stamp;
 }
@@ -103,8 +111,7 @@ std::vector<UserPresetCache::Found> UserPresetCache::scan (const juce::File& fol
         {
             if (S_ISDIR (info.st_mode))
                 continue;
-            stamp = { S_ISREG (info.st_mode), (juce::int64) info.st_size,
-                      (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec };
+            stamp = stampFrom (info);
         }
         found.push_back ({ e->d_name, stamp });
     }

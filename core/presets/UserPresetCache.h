@@ -42,7 +42,7 @@ public:
     void setReader (Reader newReader);
     void clear();
 
-private:
+    // What a listing compares to see whether a file changed.
     struct Stamp
     {
         bool regular = false;
@@ -55,6 +55,7 @@ private:
         }
     };
 
+private:
     struct Kept
     {
         Stamp stamp;

@@ -1,6 +1,5 @@
 #include "formats/clap/ClapStateIo.h"
 
-
 namespace vamor::clap
 {
 bool writeWholeStream (const clap_ostream_t& stream, const void* data, size_t size)
