@@ -49,13 +49,7 @@ Slots& slots()
 void stopAllLocked (Slots& s)
 {
     for (auto& job : s.jobs)
-    {
-        if (job != nullptr)
-        {
-            job->stopThread (shutdownWaitMs);
-            job.reset();
-        }
-    }
+        job.reset(); // a job stops its thread as it goes
 }
 } // namespace
 
@@ -70,9 +64,6 @@ bool startJob (int slot, std::function<void()> task)
 
     if (job != nullptr && job->isThreadRunning())
         return false;
-
-    if (job != nullptr)
-        job->stopThread (100);
 
     job = std::make_unique<Job> (std::move (task)); // the ended job goes here
     job->startThread();

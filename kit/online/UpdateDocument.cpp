@@ -12,15 +12,15 @@ namespace
 constexpr int maxIntegerDigits = 18;
 constexpr int maxExponentDigits = 5;
 
-// Walks the text the way the framework's JSON reader tokenises it (strings in
-// double or single quotes, backslash escapes) and checks what that reader does
-// not: nesting depth and number lengths. Text the reader would refuse anyway may
-// pass or fail here; text it would accept passes only if it is safe to read.
 bool isExponentSign (juce::juce_wchar previous)
 {
     return previous == 'e' || previous == 'E';
 }
 
+// Walks the text the way the framework's JSON reader tokenises it (strings in
+// double or single quotes, backslash escapes) and checks what that reader does
+// not: nesting depth and number lengths. Text the reader would refuse anyway may
+// pass or fail here; text it would accept passes only if it is safe to read.
 bool safeToParse (const juce::String& text)
 {
     int depth = 0;
@@ -71,8 +71,8 @@ bool safeToParse (const juce::String& text)
         {
             if (digitRun == 0)
             {
-                const bool exponent = previous == 'e' || previous == 'E'
-                    || ((previous == '+' || previous == '-') && (beforePrevious == 'e' || beforePrevious == 'E'));
+                const bool exponent = isExponentSign (previous)
+                    || ((previous == '+' || previous == '-') && isExponentSign (beforePrevious));
                 digitLimit = exponent ? maxExponentDigits : (previous == '.' ? std::numeric_limits<int>::max() : maxIntegerDigits);
             }
             if (++digitRun > digitLimit)

@@ -4,6 +4,7 @@
 //
 //   vamor-update-text vamor.json > vamor.txt
 //   openssl dgst -sha256 -sign private.pem -out vamor.sig vamor.txt
+#include "kit/online/HttpFetch.h"
 #include "kit/online/UpdateDocument.h"
 
 #include <iostream>
@@ -24,8 +25,7 @@ int main (int argc, char** argv)
     }
 
     // Read exactly as the plug-in reads a fetched document.
-    const auto document = kest::online::parseDocumentText (
-        juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    const auto document = kest::online::parseDocumentText (kest::online::responseText (bytes.getData(), bytes.getSize()));
     if (document.getDynamicObject() == nullptr)
     {
         std::cerr << "vamor-update-text: " << argv[1] << " is no update document the plug-in would read "
