@@ -4,6 +4,8 @@
 #include "core/ParameterLayout.h"
 #include "editor/VamorEditor.h"
 #include "kit/online/Jobs.h"
+#include "kit/online/Log.h"
+#include "kit/online/SystemInfo.h"
 
 #include <cmath>
 
@@ -102,6 +104,8 @@ EngineSettings VamorProcessor::readSettings() const noexcept
 void VamorProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     engine.prepare (sampleRate, juce::jmax (1, samplesPerBlock), readSettings());
+    kest::log (juce::String (JucePlugin_Name) + " " + JucePlugin_VersionString + " (" + kest::wrapperName (*this)
+               + ") prepared for " + juce::String (sampleRate, 0) + " Hz, " + juce::String (samplesPerBlock) + " samples a block");
 
     if (getLatencySamples() != 0)
     {

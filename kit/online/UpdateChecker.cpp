@@ -3,6 +3,7 @@
 #include "kit/SettingsFile.h"
 #include "kit/online/HttpFetch.h"
 #include "kit/online/Jobs.h"
+#include "kit/online/Log.h"
 #include "kit/online/Product.h"
 #include "kit/online/UpdateDocument.h"
 #include "kit/online/Versions.h"
@@ -106,12 +107,14 @@ bool UpdateChecker::run (bool force)
     const auto document = parseSignedDocument (text, publicKey);
     if (! namesThisProduct (document))
     {
+        log (text.isEmpty() ? "Update check failed: no answer" : "Update check failed: no signed update document for this product");
         state = checkFailed;
         return isUpdateAvailable();
     }
 
     auto found = readUpdateInfo (document);
     const bool available = found.latest.isNotEmpty() && compareVersions (found.latest, version) > 0;
+    log ("Update check: latest version " + found.latest + (available ? ", newer than " + version : ", up to date"));
     {
         const std::lock_guard<std::mutex> lock (mutex);
         updateAvailable = available;
