@@ -100,14 +100,6 @@ const Row* findRow (const std::vector<Row>& rows, const juce::String& text)
     return nullptr;
 }
 
-bool dispatchPending()
-{
-    // Posted messages run in order: once this one has run, so have the earlier ones.
-    auto done = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([done] { *done = true; });
-    return vamor::test::pumpMessages (5000, [done] { return *done; });
-}
-
 juce::Point<float> centreOf (const juce::Component& c)
 {
     return c.getLocalBounds().toFloat().getCentre();

@@ -2,6 +2,7 @@
 
 #include "core/VamorProcessor.h"
 #include "editor/VamorEditor.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/RealTimeLoop.h"
 #include "tests/support/gui/GuiHarness.h"
 #include "tests/support/gui/ScaledWindowTest.h"
@@ -72,7 +73,7 @@ juce::Point<float> rowPoint (const kest::PresetBrowser& browser, int index);
 kest::PresetMetaPlate* metaPlateOf (VamorEditor& editor);
 
 // Runs the message loop until everything posted before this call has run.
-bool dispatchPending();
+inline bool dispatchPending() { return vamor::test::dispatchPendingMessages(); }
 
 juce::Point<float> centreOf (const juce::Component& c);
 

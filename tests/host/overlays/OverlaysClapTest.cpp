@@ -2,6 +2,7 @@
 #include "tests/host/clap/X11TestWindow.h"
 #include "tests/host/overlays/HostOverlaySupport.h"
 #include "tests/support/gui/GuiHarness.h"
+#include "tests/support/gui/ScaledWindowTest.h"
 #include "tests/support/http/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,8 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     auto parent = std::make_unique<X11TestWindow> (1200, 500);
     ASSERT_TRUE (parent->isValid());
     auto instance = std::make_unique<Instance> (*parent);
+    // The test window and the module's framework each set an X error handler of their own.
+    gui::x11::installErrorRecorder();
 
     ASSERT_TRUE (instance->host.pumpUntil (10000, [&] { return showsQuickStart (*parent); }));
     gui::saveScreenshot (captured (*parent), "overlays", "host-clap-first-open-100");
@@ -98,6 +101,7 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     // The next window opens without it.
     parent = std::make_unique<X11TestWindow> (1200, 500);
     instance = std::make_unique<Instance> (*parent);
+    gui::x11::installErrorRecorder();
     ASSERT_TRUE (instance->host.pumpUntil (5000, [&]
     {
         const auto image = captured (*parent);
@@ -107,6 +111,5 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     gui::saveScreenshot (captured (*parent), "overlays", "host-clap-second-open-100");
     instance->close();
 
-    for (const auto& error : gui::xErrors())
-        ADD_FAILURE() << "X error: " << error.text;
+    gui::expectNoXErrors();
 }

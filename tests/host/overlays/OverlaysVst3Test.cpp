@@ -1,6 +1,7 @@
 #include "tests/host/overlays/HostOverlaySupport.h"
 #include "tests/host/vst3/HostedPlugin.h"
 #include "tests/support/gui/GuiHarness.h"
+#include "tests/support/gui/ScaledWindowTest.h"
 #include "tests/support/http/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,8 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     ASSERT_NE (editor, nullptr);
     auto window = std::make_unique<gui::TestWindow> (*editor);
     ASSERT_TRUE (window->isReady());
+    // The module's own framework sets its X error handler when it opens its display.
+    gui::x11::installErrorRecorder();
 
     // The quick start shows over the panel, and the daily check waits on the silent server.
     ASSERT_TRUE (pumpMessages (10000, [&] { return showsQuickStart (*editor); }));
@@ -56,6 +59,7 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     editor.reset ((*plugin)->createEditorIfNeeded());
     window = std::make_unique<gui::TestWindow> (*editor);
     ASSERT_TRUE (window->isReady());
+    gui::x11::installErrorRecorder();
     ASSERT_TRUE (pumpMessages (5000, [&] { return gui::pixelAt (gui::capture (*editor), { 480, 170 }) != juce::Colours::black; }));
     // Nothing to wait for: the quick start would show within a turn of the loop.
     EXPECT_FALSE (pumpMessages (1500, [&] { return showsQuickStart (*editor); }));
@@ -64,6 +68,5 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     editor.reset();
     plugin.reset();
 
-    for (const auto& error : gui::xErrors())
-        ADD_FAILURE() << "X error: " << error.text;
+    gui::expectNoXErrors();
 }
