@@ -245,10 +245,15 @@ void VamorProcessor::setToggle (const juce::String& parameterId, bool on)
     if (p == nullptr || (p->getValue() >= 0.5f) == on)
         return;
     // The editor's menus switch with this: one switch, one undo step.
+    setInOneUndoStep (*p, on ? 1.0f : 0.0f);
+}
+
+void VamorProcessor::setInOneUndoStep (juce::AudioProcessorParameter& parameter, float normalised)
+{
     platform->beginUndoStep();
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (on ? 1.0f : 0.0f);
-    p->endChangeGesture();
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalised);
+    parameter.endChangeGesture();
     platform->beginUndoStep();
 }
 

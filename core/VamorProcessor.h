@@ -41,6 +41,8 @@ public:
     // For the editor's menus: switches one listen mode on (the other off first) or off.
     void setListenMode (const juce::String& parameterId, bool on);
     void setToggle (const juce::String& parameterId, bool on);
+    // A value set by the plug-in's own UI in one host gesture and one undo step of its own.
+    void setInOneUndoStep (juce::AudioProcessorParameter& parameter, float normalised);
     void clearListenModes();
 
     EngineSettings readSettings() const noexcept;

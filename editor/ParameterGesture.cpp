@@ -8,15 +8,8 @@ std::function<void()> setInGesture (VamorProcessor& processor, juce::RangedAudio
 {
     return [instance = juce::WeakReference<VamorProcessor> (&processor), target = &parameter, normalised]
     {
-        auto* p = instance.get();
-        if (p == nullptr)
-            return;
-
-        p->platform->beginUndoStep();
-        target->beginChangeGesture();
-        target->setValueNotifyingHost (normalised);
-        target->endChangeGesture();
-        p->platform->beginUndoStep();
+        if (auto* p = instance.get())
+            p->setInOneUndoStep (*target, normalised);
     };
 }
 } // namespace corvane::ui
