@@ -41,20 +41,15 @@ juce::String percentText (float scale)
 }
 
 // Settings switches flip the value stored when they run: another window may have changed it meanwhile.
-bool storedSwitch (const char* key, bool fallback)
-{
-    const juce::ScopedLock sl (kest::settings::lock());
-    return kest::settings::file().getBoolValue (key, fallback);
-}
-
 bool flipStoredSwitch (const char* key, bool fallback)
 {
-    const juce::ScopedLock sl (kest::settings::lock());
-    auto& file = kest::settings::file();
-    const auto on = ! file.getBoolValue (key, fallback);
-    file.setValue (key, on);
-    file.saveIfNeeded();
-    return on;
+    return kest::settings::withFile ([&] (juce::PropertiesFile& file)
+    {
+        const auto on = ! file.getBoolValue (key, fallback);
+        file.setValue (key, on);
+        file.saveIfNeeded();
+        return on;
+    });
 }
 
 class MainMenuBuilder
@@ -131,7 +126,7 @@ private:
                      ui::helpLine ("HIDDEN PRESETS", "show the factory presets you hid (right-click a preset > Hide)"));
 
         using namespace kest::settings;
-        addWithHelp (row ("Keep preset list open", onOff (storedSwitch (keys::presetKeepOpen, defaults::presetKeepOpen)),
+        addWithHelp (row ("Keep preset list open", onOff (kest::settings::readBool (keys::presetKeepOpen, defaults::presetKeepOpen)),
                           act ([] (VamorEditor&) { flipStoredSwitch (keys::presetKeepOpen, defaults::presetKeepOpen); })),
                      ui::helpLine ("KEEP OPEN", "on: a click in the preset list loads the preset and the list stays open "
                                                 "(audition); off: a click loads it and closes the list"));
@@ -155,7 +150,7 @@ private:
                      ui::helpLine ("UI SIZE", "window size from 75 to 200 % (100 % by default); the corner grip resizes freely"));
 
         using namespace kest::settings;
-        addWithHelp (row ("Tooltips", onOff (storedSwitch (keys::tooltips, defaults::tooltips)),
+        addWithHelp (row ("Tooltips", onOff (kest::settings::readBool (keys::tooltips, defaults::tooltips)),
                           act ([] (VamorEditor& e) { e.setTooltipsEnabled (flipStoredSwitch (keys::tooltips, defaults::tooltips)); })),
                      ui::helpLine ("TOOLTIPS", "show or hide these help balloons"));
     }

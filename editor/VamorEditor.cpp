@@ -43,8 +43,7 @@ VamorEditor::VamorEditor (VamorProcessor& p)
         setLookAndFeel (&menuLook);
     juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);
 
-    setTooltipsEnabled (kest::settings::file().getBoolValue (kest::settings::keys::tooltips,
-                                                            kest::settings::defaults::tooltips));
+    setTooltipsEnabled (kest::settings::readBool (kest::settings::keys::tooltips, kest::settings::defaults::tooltips));
 
     topBar.setLogos (loadSvgResource ("monogram-cream.svg"), loadSvgResource ("wordmark-cream.svg"));
 

@@ -19,19 +19,6 @@ namespace keys = kest::settings::keys;
 const juce::Point<int> browserCard { 1560, 560 };
 const juce::Point<int> aboutCard { 960, 420 };
 const juce::Point<int> quickStartCard { 1100, 470 };
-
-bool readSetting (const char* key, bool fallback)
-{
-    return kest::settings::file().getBoolValue (key, fallback);
-}
-
-void writeSetting (const char* key, const juce::var& value)
-{
-    const juce::ScopedLock lock (kest::settings::lock());
-    auto& file = kest::settings::file();
-    file.setValue (key, value);
-    file.saveIfNeeded();
-}
 } // namespace
 
 //==============================================================================
@@ -112,8 +99,8 @@ void VamorEditor::showPresetBrowser (bool show)
                 editor.closeOverlay();
         });
     };
-    callbacks.getKeepOpen = [] { return readSetting (keys::presetKeepOpen, kest::settings::defaults::presetKeepOpen); };
-    callbacks.setKeepOpen = [] (bool on) { writeSetting (keys::presetKeepOpen, on); };
+    callbacks.getKeepOpen = [] { return kest::settings::readBool (keys::presetKeepOpen, kest::settings::defaults::presetKeepOpen); };
+    callbacks.setKeepOpen = [] (bool on) { kest::settings::write (keys::presetKeepOpen, on); };
 
     auto browser = std::make_unique<kest::PresetBrowser> (std::move (callbacks));
     auto* shown = browser.get();
@@ -243,8 +230,8 @@ void VamorEditor::showQuickStart (bool show)
                 editor.closeOverlay();
         });
     };
-    callbacks.getShowAtStartup = [] { return readSetting (keys::quickStartAtStartup, kest::settings::defaults::quickStartAtStartup); };
-    callbacks.setShowAtStartup = [] (bool on) { writeSetting (keys::quickStartAtStartup, on); };
+    callbacks.getShowAtStartup = [] { return kest::settings::readBool (keys::quickStartAtStartup, kest::settings::defaults::quickStartAtStartup); };
+    callbacks.setShowAtStartup = [] (bool on) { kest::settings::write (keys::quickStartAtStartup, on); };
 
     auto quickStart = std::make_unique<ui::QuickStartPanel> (std::move (tiles), selected, std::move (callbacks),
                                                         loadSvgResource ("wordmark-cream.svg"));
@@ -258,20 +245,21 @@ void VamorEditor::showQuickStart (bool show)
 
 void VamorEditor::showQuickStartAtOpen()
 {
-    if (readSetting (keys::quickStartSeen, kest::settings::defaults::quickStartSeen))
+    if (kest::settings::readBool (keys::quickStartSeen, kest::settings::defaults::quickStartSeen))
     {
-        if (! readSetting (keys::quickStartAtStartup, kest::settings::defaults::quickStartAtStartup))
+        if (! kest::settings::readBool (keys::quickStartAtStartup, kest::settings::defaults::quickStartAtStartup))
             return;
     }
     else
     {
         // The first open of any editor with this settings file.
-        const juce::ScopedLock lock (kest::settings::lock());
-        auto& file = kest::settings::file();
-        file.setValue (keys::quickStartSeen, true);
-        file.setValue (keys::quickStartAtStartup, false);
-        file.removeValue (keys::quickStartShownOnce);
-        file.saveIfNeeded();
+        kest::settings::withFile ([] (juce::PropertiesFile& file)
+        {
+            file.setValue (keys::quickStartSeen, true);
+            file.setValue (keys::quickStartAtStartup, false);
+            file.removeValue (keys::quickStartShownOnce);
+            file.saveIfNeeded();
+        });
     }
 
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VamorEditor> (this)]

@@ -17,6 +17,29 @@ juce::File folder();
 // Guards creation and deletion of the file object (re-entrant).
 juce::CriticalSection& lock();
 
+// Runs fn (juce::PropertiesFile&) with the lock held, so the object cannot be
+// released at shut-down while it is used; returns what fn returns.
+template <typename Fn>
+auto withFile (Fn&& fn)
+{
+    const juce::ScopedLock sl (lock());
+    return fn (file());
+}
+
+inline bool readBool (const juce::String& key, bool fallback)
+{
+    return withFile ([&] (juce::PropertiesFile& f) { return f.getBoolValue (key, fallback); });
+}
+
+inline void write (const juce::String& key, const juce::var& value)
+{
+    withFile ([&] (juce::PropertiesFile& f)
+    {
+        f.setValue (key, value);
+        f.saveIfNeeded();
+    });
+}
+
 namespace keys
 {
 inline constexpr const char* checkForUpdates = "checkForUpdates";

@@ -16,22 +16,6 @@ constexpr int updateSlot = 0;
 constexpr int fetchTimeoutMs = 5000;
 constexpr juce::int64 dayMs = 24 * 60 * 60 * 1000;
 
-template <typename Fn>
-auto withSettings (Fn&& fn)
-{
-    // Held while the file object is used: it may otherwise be released at shut-down meanwhile.
-    const juce::ScopedLock sl (settings::lock());
-    return fn (settings::file());
-}
-
-void writeSetting (const juce::String& key, const juce::var& value)
-{
-    withSettings ([&] (juce::PropertiesFile& f)
-    {
-        f.setValue (key, value);
-        return f.saveIfNeeded();
-    });
-}
 
 // Inside the gate when the last check is less than a day ago. A time more than a day
 // ahead cannot come from this clock's past checks, and would block checks for as long.
@@ -92,7 +76,7 @@ bool UpdateChecker::run (bool force)
 
     if (! force)
     {
-        const auto last = withSettings ([] (juce::PropertiesFile& f)
+        const auto last = settings::withFile ([] (juce::PropertiesFile& f)
         {
             return f.getValue (settings::keys::lastUpdateCheck, settings::defaults::lastUpdateCheck).getLargeIntValue();
         });
@@ -101,7 +85,7 @@ bool UpdateChecker::run (bool force)
     }
 
     // Before the request, so that a failed request counts for the daily gate too.
-    writeSetting (settings::keys::lastUpdateCheck, juce::String (now));
+    settings::write (settings::keys::lastUpdateCheck, juce::String (now));
 
     const auto text = fetch != nullptr ? fetch (updateUrl(), {}, fetchTimeoutMs) : juce::String();
     const auto document = parseSignedDocument (text, publicKey);
@@ -145,21 +129,21 @@ bool UpdateChecker::shouldShowCritical()
         return false;
 
     const auto key = settings::keys::criticalShownPrefix + current.latest;
-    const bool shown = withSettings ([&] (juce::PropertiesFile& f)
+    const bool shown = settings::withFile ([&] (juce::PropertiesFile& f)
     {
         return f.getBoolValue (key, settings::defaults::criticalShown);
     });
     if (shown)
         return false;
 
-    writeSetting (key, true);
+    settings::write (key, true);
     return true;
 }
 
 juce::URL UpdateChecker::updateUrl() const
 {
     const auto fallback = juce::String (makerWebAddress) + "/updates/vamor.json";
-    return juce::URL (withSettings ([&] (juce::PropertiesFile& f)
+    return juce::URL (settings::withFile ([&] (juce::PropertiesFile& f)
     {
         return f.getValue (settings::keys::updateUrl, fallback);
     }));
@@ -167,7 +151,7 @@ juce::URL UpdateChecker::updateUrl() const
 
 bool getCheckForUpdates()
 {
-    return withSettings ([] (juce::PropertiesFile& f)
+    return settings::withFile ([] (juce::PropertiesFile& f)
     {
         return f.getBoolValue (settings::keys::checkForUpdates, settings::defaults::checkForUpdates);
     });
@@ -175,6 +159,6 @@ bool getCheckForUpdates()
 
 void setCheckForUpdates (bool on)
 {
-    writeSetting (settings::keys::checkForUpdates, on);
+    settings::write (settings::keys::checkForUpdates, on);
 }
 } // namespace kest::online
