@@ -22,20 +22,21 @@ bool plainKey (const juce::KeyPress& key, int code)
 }
 } // namespace
 
+// The plate draws the focus ring of the field the box sits in.
 void PresetMetaPlate::Box::focusGained (FocusChangeType cause)
 {
     juce::TextEditor::focusGained (cause);
 
-    if (auto* parent = getParentComponent())
-        parent->repaint();
+    if (auto* plate = dynamic_cast<PresetMetaPlate*> (getParentComponent()))
+        plate->repaint (plate->getCardBounds());
 }
 
 void PresetMetaPlate::Box::focusLost (FocusChangeType cause)
 {
     juce::TextEditor::focusLost (cause);
 
-    if (auto* parent = getParentComponent())
-        parent->repaint();
+    if (auto* plate = dynamic_cast<PresetMetaPlate*> (getParentComponent()))
+        plate->repaint (plate->getCardBounds());
 }
 
 PresetMetaPlate* PresetMetaPlate::show (juce::Component& parent, const juce::String& title, bool nameEditable,
@@ -358,7 +359,7 @@ void PresetMetaPlate::mouseMove (const juce::MouseEvent& event)
     if (const auto target = targetAt (event.getPosition()); target != hoverTarget)
     {
         hoverTarget = target;
-        repaint();
+        repaint (getCardBounds()); // every hover mark is on the card
     }
 }
 
@@ -368,7 +369,7 @@ void PresetMetaPlate::mouseExit (const juce::MouseEvent&)
     if (hoverTarget != hoverNothing)
     {
         hoverTarget = hoverNothing;
-        repaint();
+        repaint (getCardBounds());
     }
 }
 
@@ -452,10 +453,15 @@ void PresetMetaPlate::showCategoryMenu()
 
 void PresetMetaPlate::textEditorTextChanged (juce::TextEditor& box)
 {
-    if (&box == &tagBox && box.getText().containsChar (','))
+    if (&box != &tagBox)
+        return; // the name and description boxes draw their own text
+
+    if (box.getText().containsChar (','))
         commitTypedTags();
 
-    repaint();
+    // The completion hint follows the typed text along the tag row.
+    const auto row = tagsField (getCardBounds());
+    repaint (0, row.getY(), getWidth(), row.getHeight());
 }
 
 void PresetMetaPlate::textEditorReturnKeyPressed (juce::TextEditor& box)
