@@ -132,6 +132,7 @@ public:
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
 
 private:
+    void repaintHover();
     // The fields a search looks in, upper-cased once per refresh: a match ignoring
     // case is then a plain substring search, with the same result.
     struct SearchFields

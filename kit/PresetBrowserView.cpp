@@ -323,16 +323,29 @@ void PresetBrowser::mouseMove (const juce::MouseEvent& e)
     const int row = idx < 0 ? -1 : idx - scroll;
     if (chip != hoverChip || row != hoverRow)
     {
+        repaintHover();
         hoverChip = chip;
         hoverRow = row;
-        repaint();
+        repaintHover();
     }
 }
 
 void PresetBrowser::mouseExit (const juce::MouseEvent&)
 {
+    repaintHover();
     hoverChip = hoverRow = -1;
-    repaint();
+}
+
+// A hover fill covers its chip or its row and nothing else: the rest of the
+// browser, and the glass behind it, stay as they are.
+void PresetBrowser::repaintHover()
+{
+    if (hoverChip >= 0)
+        repaint (chipArea (hoverChip).getSmallestIntegerContainer().expanded (1));
+    if (hoverRow >= 0)
+        repaint (juce::Rectangle<float> (listX, listTop + (float) (rowPitch * hoverRow), (float) getWidth() - 300.0f, rowHeight)
+                     .getSmallestIntegerContainer()
+                     .expanded (1));
 }
 
 void PresetBrowser::mouseDown (const juce::MouseEvent& e)
