@@ -99,7 +99,16 @@ private:
 
 void show (juce::AlertWindow* window, std::function<void (int)> onResult)
 {
-    window->enterModalState (true, onResult ? new ResultCallback (std::move (onResult)) : nullptr, true);
+    // The keyboard goes back to what had it (a card's text box, say): the window
+    // the dialog leaves would otherwise give it to nothing.
+    const juce::Component::SafePointer<juce::Component> hadFocus (juce::Component::getCurrentlyFocusedComponent());
+    window->enterModalState (true, new ResultCallback ([hadFocus, fn = std::move (onResult)] (int result)
+    {
+        if (auto* c = hadFocus.getComponent(); c != nullptr && c->isShowing())
+            c->grabKeyboardFocus();
+        if (fn)
+            fn (result);
+    }), true);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/presets/PresetRecord.h"
+#include "core/presets/UserPresetPath.h"
 
 #include <optional>
 
@@ -26,6 +27,8 @@ PresetRecord storedPresetRecord (const PresetRecord& record);
 // No record for a missing, oversized, damaged or foreign file, one with a DOCTYPE, or
 // anything but a regular file (a FIFO would block the open).
 std::optional<PresetRecord> readPresetFile (const juce::File& file);
+// The same by the path's bytes; a record without "presetName" takes file.name.
+std::optional<PresetRecord> readPresetFile (const UserPresetPath& file);
 // The same from a file's text; fallbackName names a record without "presetName".
 std::optional<PresetRecord> readPresetText (const juce::String& text, const juce::String& fallbackName);
 } // namespace corvane

@@ -3,13 +3,11 @@
 #include "core/presets/PresetStore.h"
 
 #include <algorithm>
-#include <cstring>
 
 #if JUCE_WINDOWS
  #include <filesystem>
 #else
  #include <dirent.h>
- #include <strings.h>
  #include <fcntl.h>
  #include <sys/stat.h>
 #endif
@@ -41,7 +39,7 @@ UserPresetCache& UserPresetCache::shared()
 void UserPresetCache::setReader (Reader newReader)
 {
     const juce::ScopedLock sl (lock);
-    reader = newReader ? std::move (newReader) : Reader (&readPresetFile);
+    reader = newReader ? std::move (newReader) : Reader ([] (const UserPresetPath& file) { return readPresetFile (file); });
 }
 
 void UserPresetCache::clear()
@@ -52,12 +50,12 @@ void UserPresetCache::clear()
 
 // Nanoseconds, not the framework's whole seconds: a preset rewritten with the same
 // size within one second (another instance saving it again) must still be seen.
-UserPresetCache::Stamp UserPresetCache::stampOf (const juce::File& file)
+UserPresetCache::Stamp UserPresetCache::stampOf (const std::string& filePath)
 {
     Stamp stamp;
    #if JUCE_WINDOWS
     std::error_code error;
-    const std::filesystem::path path (file.getFullPathName().toWideCharPointer());
+    const auto path = std::filesystem::u8path (filePath);
     stamp.regular = std::filesystem::is_regular_file (path, error);
     if (stamp.regular)
     {
@@ -66,13 +64,13 @@ UserPresetCache::Stamp UserPresetCache::stampOf (const juce::File& file)
     }
    #else
     struct stat info;
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
+    if (::stat (filePath.c_str(), &info) == 0)
         stamp = stampFrom (info);
    #endif
     return stamp;
 }
 
-std::shared_ptr<const PresetRecord> UserPresetCache::read (const juce::File& file, const Stamp& stamp)
+std::shared_ptr<const PresetRecord> UserPresetCache::read (const UserPresetPath& file, const Stamp& stamp)
 {
     // A FIFO or device named like a preset is never opened.
     if (! stamp.regular)
@@ -90,7 +88,7 @@ std::vector<UserPresetCache::Found> UserPresetCache::scan (const juce::File& fol
     std::vector<Found> found;
    #if JUCE_WINDOWS
     for (const auto& file : listUserPresets())
-        found.push_back ({ file.getFileName().toStdString(), stampOf (file) });
+        found.push_back ({ file.getFileName().toStdString(), stampOf (file.getFullPathName().toStdString()) });
    #else
     DIR* dir = ::opendir (folder.getFullPathName().toRawUTF8());
     if (dir == nullptr)
@@ -99,8 +97,7 @@ std::vector<UserPresetCache::Found> UserPresetCache::scan (const juce::File& fol
     while (const auto* e = ::readdir (dir))
     {
         // The framework's wildcard match ignores case here too.
-        const auto length = std::strlen (e->d_name);
-        if (length < 6 || ::strcasecmp (e->d_name + length - 6, ".vamor") != 0)
+        if (! hasPresetExtension (e->d_name))
             continue;
 
         // As the framework's listing: links are followed, folders left out, and an
@@ -159,17 +156,22 @@ std::vector<UserPresetCache::Entry> UserPresetCache::list()
     {
         const auto& stamp = std::lower_bound (found.begin(), found.end(), name,
                                               [] (const Found& f, const std::string& n) { return f.name < n; })->stamp;
-        auto path = folderPath + name;
-        const auto file = juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 (path.data(), (int) path.size()));
+        UserPresetPath file { folderPath + name, {} };
 
         Kept entry;
-        if (auto old = kept.find (path); old != kept.end() && old->second.stamp == stamp)
+        if (auto old = kept.find (file.path); old != kept.end() && old->second.stamp == stamp)
+        {
             entry = std::move (old->second);
+            file.name = entry.name;
+        }
         else
-            entry = { stamp, read (file, stamp) };
+        {
+            file.name = presetNameOfFileName (name);
+            entry = { stamp, read (file, stamp), file.name };
+        }
 
         entries.push_back ({ file, entry.record });
-        next.emplace (std::move (path), std::move (entry));
+        next.emplace (std::move (file.path), std::move (entry));
     }
 
     // Files that left the folder are forgotten.
@@ -177,16 +179,16 @@ std::vector<UserPresetCache::Entry> UserPresetCache::list()
     return entries;
 }
 
-void UserPresetCache::noteWritten (const juce::File& file, const PresetRecord& record)
+void UserPresetCache::noteWritten (const std::string& path, const PresetRecord& record)
 {
     const juce::ScopedLock sl (lock);
-    kept[file.getFullPathName().toStdString()] = { stampOf (file), std::make_shared<const PresetRecord> (record) };
+    kept[path] = { stampOf (path), std::make_shared<const PresetRecord> (record), presetNameOfFileName (fileNameOfPath (path)) };
 }
 
-void UserPresetCache::noteRenamed (const juce::File& from, const juce::File& to, const juce::String& newName)
+void UserPresetCache::noteRenamed (const std::string& from, const std::string& to, const juce::String& newName)
 {
     const juce::ScopedLock sl (lock);
-    const auto found = kept.find (from.getFullPathName().toStdString());
+    const auto found = kept.find (from);
     if (found == kept.end())
         return;
 
@@ -201,12 +203,13 @@ void UserPresetCache::noteRenamed (const juce::File& from, const juce::File& to,
         entry.record = std::make_shared<const PresetRecord> (std::move (renamed));
     }
     entry.stamp = stampOf (to);
-    kept[to.getFullPathName().toStdString()] = std::move (entry);
+    entry.name = presetNameOfFileName (fileNameOfPath (to));
+    kept[to] = std::move (entry);
 }
 
-void UserPresetCache::noteRemoved (const juce::File& file)
+void UserPresetCache::noteRemoved (const std::string& path)
 {
     const juce::ScopedLock sl (lock);
-    kept.erase (file.getFullPathName().toStdString());
+    kept.erase (path);
 }
 } // namespace corvane

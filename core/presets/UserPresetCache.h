@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/presets/PresetRecord.h"
+#include "core/presets/UserPresetPath.h"
 
 #include <functional>
 #include <memory>
@@ -18,11 +19,11 @@ namespace corvane
 class UserPresetCache
 {
 public:
-    using Reader = std::function<std::optional<PresetRecord> (const juce::File&)>;
+    using Reader = std::function<std::optional<PresetRecord> (const UserPresetPath&)>;
 
     struct Entry
     {
-        juce::File file;
+        UserPresetPath file; // by its path's bytes, which need not be UTF-8
         std::shared_ptr<const PresetRecord> record; // null: the file could not be read
     };
 
@@ -34,9 +35,9 @@ public:
     // Every file that listUserPresets gives, in that order, with its record.
     std::vector<Entry> list();
 
-    void noteWritten (const juce::File& file, const PresetRecord& record);
-    void noteRenamed (const juce::File& from, const juce::File& to, const juce::String& newName);
-    void noteRemoved (const juce::File& file);
+    void noteWritten (const std::string& path, const PresetRecord& record);
+    void noteRenamed (const std::string& from, const std::string& to, const juce::String& newName);
+    void noteRemoved (const std::string& path);
 
     // Tests and the benchmark count reads through their own reader; empty restores the default.
     void setReader (Reader newReader);
@@ -60,6 +61,7 @@ private:
     {
         Stamp stamp;
         std::shared_ptr<const PresetRecord> record;
+        juce::String name; // decoded once: 10,000 names cost more than the rest of a listing
     };
 
     struct Found
@@ -68,9 +70,9 @@ private:
         Stamp stamp;
     };
 
-    static Stamp stampOf (const juce::File& file);
+    static Stamp stampOf (const std::string& path);
     static std::vector<Found> scan (const juce::File& folder);
-    std::shared_ptr<const PresetRecord> read (const juce::File& file, const Stamp& stamp);
+    std::shared_ptr<const PresetRecord> read (const UserPresetPath& file, const Stamp& stamp);
 
     juce::CriticalSection lock;
     Reader reader;

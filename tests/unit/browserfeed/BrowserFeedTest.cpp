@@ -275,9 +275,11 @@ TEST_F (BrowserFeedTest, CurrentKeyFollowsTheBank)
 
 TEST_F (BrowserFeedTest, FavouritesAndRecents)
 {
+    // A file may be named with a line break; its star is kept like any other.
     callbacks.setFavourites ({ "F:Init", "", "F:Init", "U:Mine", "U:Two\nLines", "U:Carriage\rReturn" });
-    EXPECT_EQ (readFavourites(), juce::StringArray ({ "F:Init", "U:Mine" }));
-    EXPECT_EQ (callbacks.getFavourites(), juce::StringArray ({ "F:Init", "U:Mine" }));
+    const juce::StringArray kept ({ "F:Init", "U:Mine", "U:Two\nLines", "U:Carriage\rReturn" });
+    EXPECT_EQ (readFavourites(), kept);
+    EXPECT_EQ (callbacks.getFavourites(), kept);
 
     rememberRecentPreset (false, "Room Nuke");
     rememberRecentPreset (true, "Mine");
@@ -290,7 +292,7 @@ TEST_F (BrowserFeedTest, RenameAndDeleteUpdateTheKeptRecordsWithoutReading)
     save ("Snare");
     save ("Hat");
     int reads = 0;
-    UserPresetCache::shared().setReader ([&reads] (const juce::File& f) { ++reads; return readPresetFile (f); });
+    UserPresetCache::shared().setReader ([&reads] (const UserPresetPath& f) { ++reads; return readPresetFile (f); });
 
     auto list = items();
     EXPECT_EQ (reads, 3);

@@ -65,7 +65,7 @@ struct CountingReader
     CountingReader()
     {
         corvane::UserPresetCache::shared().clear();
-        corvane::UserPresetCache::shared().setReader ([this] (const juce::File& f)
+        corvane::UserPresetCache::shared().setReader ([this] (const corvane::UserPresetPath& f)
         {
             ++reads;
             return corvane::readPresetFile (f);
@@ -85,7 +85,7 @@ struct CountingReader
 std::shared_ptr<const corvane::PresetRecord> keptRecord (const juce::String& name)
 {
     for (const auto& entry : corvane::UserPresetCache::shared().list())
-        if (entry.file == corvane::userPresetFile (name))
+        if (entry.file.path == corvane::userPresetFile (name).getFullPathName().toStdString())
             return entry.record;
     return nullptr;
 }

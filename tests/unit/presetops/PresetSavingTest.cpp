@@ -140,13 +140,13 @@ TEST_F (PresetSaving, DeletingTheCurrentUserPresetMakesItAFile)
     ASSERT_EQ (platform.saveUserPreset ("Mine", meta, false), corvane::saveResult::saved);
     ChangeCounter changes (platform.changes());
 
-    ASSERT_TRUE (platform.deleteUserPreset ("Other"));
+    ASSERT_EQ (platform.deleteUserPreset ("Other"), corvane::DeleteResult::trashed);
     EXPECT_EQ (describe (platform.currentIdentity()), "Mine/user/0");
     EXPECT_EQ (changes.settle(), 1);
 
-    ASSERT_TRUE (platform.deleteUserPreset ("Mine"));
+    ASSERT_EQ (platform.deleteUserPreset ("Mine"), corvane::DeleteResult::trashed);
     EXPECT_EQ (describe (platform.currentIdentity()), "Mine/file/0");
-    EXPECT_FALSE (platform.deleteUserPreset ("Mine"));
+    EXPECT_EQ (platform.deleteUserPreset ("Mine"), corvane::DeleteResult::failed);
 }
 
 TEST_F (PresetSaving, MetadataEditsGoThroughTheTagParser)

@@ -112,7 +112,7 @@ TEST_F (PresetStoreTest, NamesThatWouldLeaveTheFolderAreRefused)
     ASSERT_TRUE (writePresetFile (victim, record ("victim")));
     writeFavourites ({ "U:../victim" });
 
-    EXPECT_FALSE (deleteUserPresetFile ("../victim"));
+    EXPECT_EQ (deleteUserPresetFile ("../victim"), corvane::DeleteResult::failed);
     EXPECT_EQ (renameUserPresetFile ("../victim", "Taken"), "");
     EXPECT_TRUE (victim.existsAsFile());
     EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:../victim" }));
@@ -241,15 +241,15 @@ TEST_F (PresetStoreTest, DeleteRemovesFileAndListEntries)
     rememberRecentPreset (true, "Snare");
     rememberRecentPreset (true, "Kick");
 
-    EXPECT_TRUE (deleteUserPresetFile ("Kick"));
+    EXPECT_EQ (deleteUserPresetFile ("Kick"), corvane::DeleteResult::trashed);
     EXPECT_EQ (listedNames(), juce::StringArray ({ "Snare" }));
     EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:Snare" }));
     EXPECT_EQ (readRecentPresets(), juce::StringArray ({ "U:Snare" }));
 
-    EXPECT_FALSE (deleteUserPresetFile ("Kick"));
-    EXPECT_FALSE (deleteUserPresetFile (""));
+    EXPECT_EQ (deleteUserPresetFile ("Kick"), corvane::DeleteResult::failed);
+    EXPECT_EQ (deleteUserPresetFile (""), corvane::DeleteResult::failed);
     ASSERT_TRUE (userPresetFile ("Dir").createDirectory().wasOk());
-    EXPECT_FALSE (deleteUserPresetFile ("Dir"));
+    EXPECT_EQ (deleteUserPresetFile ("Dir"), corvane::DeleteResult::failed);
 }
 
 TEST_F (PresetStoreTest, ListsAreReadLineByLine)
