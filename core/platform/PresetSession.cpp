@@ -164,42 +164,38 @@ std::optional<PresetSession::Target> PresetSession::browseOrder (int delta)
     const bool showHidden = getShowHiddenPresets();
 
     // User presets come from the kept records: a step reads no file that has not
-    // changed, and an unreadable one (a FIFO, a damaged file) is known as such.
-    struct Entry
-    {
-        const FactoryPreset* factory = nullptr;
-        const UserPresetCache::Entry* user = nullptr;
-    };
-    const auto files = UserPresetCache::shared().list();
-    std::vector<Entry> list;
-    list.reserve (orderedFactoryPresets().size() + files.size());
+    // changed, and examines only the files it lands on.
+    std::vector<const FactoryPreset*> factory;
     for (const auto& preset : orderedFactoryPresets())
         if (showHidden || ! hidden.contains (preset.name))
-            list.push_back ({ &preset, nullptr });
-    for (const auto& file : files)
-        list.push_back ({ nullptr, &file });
+            factory.push_back (&preset);
+    auto& cache = UserPresetCache::shared();
+    const auto files = cache.files();
 
-    const int n = (int) list.size();
+    const int factoryCount = (int) factory.size();
+    const int n = factoryCount + (int) files->size();
     if (n == 0 || delta == 0)
         return {};
 
     // The entry the current preset stands for: a user preset by its file when
     // known, else by name; a factory or file preset by name.
     const auto current = currentIdentity();
-    const bool currentIsUser = current.bank == PresetBank::user;
-    const auto isCurrent = [&] (const Entry& e)
-    {
-        if (e.user == nullptr)
-            return ! currentIsUser && e.factory->name == current.presetName;
-        if (! currentIsUser)
-            return false;
-        return current.file.empty() ? e.user->file.name == current.presetName : e.user->file.path == current.file;
-    };
-
     int cur = -1;
-    for (int i = 0; i < n; ++i)
-        if (isCurrent (list[(size_t) i]))
-            cur = i;
+    if (current.bank != PresetBank::user)
+    {
+        for (int i = 0; i < factoryCount; ++i)
+            if (factory[(size_t) i]->name == current.presetName)
+                cur = i;
+    }
+    else
+    {
+        for (int i = 0; i < (int) files->size(); ++i)
+        {
+            const auto& file = (*files)[(size_t) i];
+            if (current.file.empty() ? file.name == current.presetName : file.path == current.file)
+                cur = factoryCount + i;
+        }
+    }
     if (cur < 0)
         cur = delta > 0 ? -1 : 0;
 
@@ -208,11 +204,12 @@ std::optional<PresetSession::Target> PresetSession::browseOrder (int delta)
     int i = (n + (delta + cur) % n) % n;
     for (int tried = 0; tried < n; ++tried, i = (n + (i + direction) % n) % n)
     {
-        const auto& entry = list[(size_t) i];
-        if (entry.factory != nullptr)
-            return factoryTarget (*entry.factory);
-        if (entry.user->record != nullptr)
-            return Target { entry.user->record->values, entry.user->file.name, PresetBank::user, entry.user->file.path };
+        if (i < factoryCount)
+            return factoryTarget (*factory[(size_t) i]);
+
+        const auto& file = (*files)[(size_t) (i - factoryCount)];
+        if (const auto record = cache.recordOf (file))
+            return Target { record->values, file.name, PresetBank::user, file.path };
     }
     return {};
 }

@@ -6,10 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if ! JUCE_WINDOWS
- #include <cstdio>
- #include <dirent.h>
-#endif
+#include <cstdio>
 
 namespace corvane
 {
@@ -205,26 +202,19 @@ UserPresetPath findUserPreset (const juce::String& name)
     if (existsAt (path))
         return { path, name };
 
-    // "Kick.VAMOR" made elsewhere; of several, the first by their bytes.
-    const auto wanted = name.toStdString();
-    const auto folder = userPresetsFolder().getFullPathName().toStdString();
-    std::string found;
-   #if ! JUCE_WINDOWS
-    if (DIR* dir = ::opendir (folder.c_str()))
+    // "Kick.VAMOR" made elsewhere; of several, the first by their bytes. The 32
+    // spellings of the extension are looked up one by one: reading a folder of
+    // thousands of names for one would cost far more.
+    const auto stem = path.substr (0, path.size() - 6);
+    for (int upper = 31; upper >= 0; --upper) // "VAMOR" first: upper case sorts before lower
     {
-        while (const auto* e = ::readdir (dir))
-        {
-            const std::string entry (e->d_name);
-            if (entry.size() == wanted.size() + 6 && entry.compare (0, wanted.size(), wanted) == 0
-                && hasPresetExtension (entry) && (found.empty() || entry < found))
-                found = entry;
-        }
-        ::closedir (dir);
+        std::string candidate = stem + ".";
+        for (int i = 0; i < 5; ++i)
+            candidate += (upper & (16 >> i)) != 0 ? "VAMOR"[i] : "vamor"[i];
+        if (existsAt (candidate))
+            return { candidate, name };
     }
-   #endif
-    if (found.empty())
-        return {};
-    return { folder + std::string (1, (char) juce::File::getSeparatorChar()) + found, name };
+    return {};
 }
 
 bool isUserPresetFile (const juce::File& file)

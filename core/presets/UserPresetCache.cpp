@@ -3,6 +3,7 @@
 #include "core/presets/PresetStore.h"
 
 #include <algorithm>
+#include <chrono>
 
 #if JUCE_WINDOWS
  #include <filesystem>
@@ -10,6 +11,7 @@
  #include <dirent.h>
  #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace corvane
@@ -46,6 +48,8 @@ void UserPresetCache::clear()
 {
     const juce::ScopedLock sl (lock);
     kept.clear();
+    namesTrusted = false;
+    orderedFiles.reset();
 }
 
 // Nanoseconds, not the framework's whole seconds: a preset rewritten with the same
@@ -117,10 +121,75 @@ std::vector<UserPresetCache::Found> UserPresetCache::scan (const juce::File& fol
     return found;
 }
 
+#if ! JUCE_WINDOWS
+// The kept names again, each examined anew (a file rewritten in place keeps the
+// folder as it was), without reading the folder.
+std::vector<UserPresetCache::Found> UserPresetCache::restat (const juce::File& folder, const std::vector<std::string>& names)
+{
+    std::vector<Found> found;
+    const int dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return found;
+
+    found.reserve (names.size());
+    for (const auto& name : names)
+    {
+        struct stat info;
+        Stamp stamp;
+        if (::fstatat (dir, name.c_str(), &info, 0) == 0)
+        {
+            if (S_ISDIR (info.st_mode))
+                continue;
+            stamp = stampFrom (info);
+        }
+        found.push_back ({ name, stamp });
+    }
+    ::close (dir);
+    return found;
+}
+
+UserPresetCache::FolderStamp UserPresetCache::folderStampOf (const juce::File& folder)
+{
+    struct stat info;
+    if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+    return { true, (juce::int64) info.st_ino, (juce::int64) info.st_size,
+             (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec,
+             (juce::int64) info.st_ctim.tv_sec * 1000000000 + (juce::int64) info.st_ctim.tv_nsec };
+}
+#endif
+
 std::vector<UserPresetCache::Entry> UserPresetCache::list()
 {
     const auto folder = userPresetsFolder();
-    auto found = scan (folder);
+
+    // Reading a folder of 10,000 names costs more than all the rest of a listing.
+    // Its names are taken as kept while the folder's own stamp is as it was, and
+    // that stamp was already old when the names were read: a change made in the
+    // same tick of the file system's clock as the reading would leave it alone.
+    std::vector<Found> found;
+   #if JUCE_WINDOWS
+    found = scan (folder);
+   #else
+    const auto folderStamp = folderStampOf (folder);
+    std::vector<std::string> keptNames;
+    {
+        const juce::ScopedLock sl (lock);
+        if (folderStamp.valid && namesTrusted && folderStamp == listedFolder)
+            keptNames = sortedNames;
+    }
+
+    const bool reuse = ! keptNames.empty();
+    found = reuse ? restat (folder, keptNames) : scan (folder);
+    if (! reuse)
+    {
+        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (
+                             std::chrono::system_clock::now().time_since_epoch()).count();
+        const juce::ScopedLock sl (lock);
+        listedFolder = folderStamp;
+        namesTrusted = folderStamp.valid && (juce::int64) now - folderStamp.modifiedNs > 2000000000LL;
+    }
+   #endif
     std::sort (found.begin(), found.end(), [] (const Found& a, const Found& b) { return a.name < b.name; });
 
     const juce::ScopedLock sl (lock);
@@ -131,6 +200,7 @@ std::vector<UserPresetCache::Entry> UserPresetCache::list()
                                        [] (const Found& f, const std::string& n) { return f.name == n; });
     if (! sameNames)
     {
+        orderedFiles.reset();
         std::vector<std::pair<juce::String, std::string>> names;
         sortedNames.clear();
         for (const auto& f : found)
@@ -179,15 +249,56 @@ std::vector<UserPresetCache::Entry> UserPresetCache::list()
     return entries;
 }
 
+std::shared_ptr<const std::vector<UserPresetPath>> UserPresetCache::files()
+{
+   #if ! JUCE_WINDOWS
+    const auto folderStamp = folderStampOf (userPresetsFolder());
+    {
+        const juce::ScopedLock sl (lock);
+        if (orderedFiles != nullptr && folderStamp.valid && namesTrusted && folderStamp == listedFolder)
+            return orderedFiles;
+    }
+   #endif
+
+    const auto entries = list();
+    auto result = std::make_shared<std::vector<UserPresetPath>>();
+    result->reserve (entries.size());
+    for (const auto& entry : entries)
+        result->push_back (entry.file);
+
+    const juce::ScopedLock sl (lock);
+    orderedFiles = result;
+    return result;
+}
+
+std::shared_ptr<const PresetRecord> UserPresetCache::recordOf (const UserPresetPath& file)
+{
+    const auto stamp = stampOf (file.path);
+    {
+        const juce::ScopedLock sl (lock);
+        if (const auto found = kept.find (file.path); found != kept.end() && found->second.stamp == stamp)
+            return found->second.record;
+    }
+
+    auto record = read (file, stamp);
+    const juce::ScopedLock sl (lock);
+    kept[file.path] = { stamp, record, file.name };
+    return record;
+}
+
 void UserPresetCache::noteWritten (const std::string& path, const PresetRecord& record)
 {
     const juce::ScopedLock sl (lock);
+    namesTrusted = false; // a new name may have come with it
+    orderedFiles.reset();
     kept[path] = { stampOf (path), std::make_shared<const PresetRecord> (record), presetNameOfFileName (fileNameOfPath (path)) };
 }
 
 void UserPresetCache::noteRenamed (const std::string& from, const std::string& to, const juce::String& newName)
 {
     const juce::ScopedLock sl (lock);
+    namesTrusted = false;
+    orderedFiles.reset();
     const auto found = kept.find (from);
     if (found == kept.end())
         return;
@@ -210,6 +321,8 @@ void UserPresetCache::noteRenamed (const std::string& from, const std::string& t
 void UserPresetCache::noteRemoved (const std::string& path)
 {
     const juce::ScopedLock sl (lock);
+    namesTrusted = false;
+    orderedFiles.reset();
     kept.erase (path);
 }
 } // namespace corvane

@@ -85,7 +85,9 @@ TEST_F (CaselessFolderTest, ACaseOnlyRenameKeepsThePresetAndRenamesIt)
     EXPECT_EQ (renameUserPresetFile ("Kick", "kick"), "kick");
     EXPECT_EQ (backingNames(), juce::StringArray ({ "kick.vamor" }));
     EXPECT_EQ (storedAmount ("kick.vamor"), 3.0);
-    EXPECT_EQ (readPresetFile (userPresetFile ("kick"))->name, "kick");
+    const auto renamed = readPresetFile (userPresetFile ("kick"));
+    ASSERT_TRUE (renamed.has_value()) << "the preset is still there";
+    EXPECT_EQ (renamed->name, "kick");
     EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:kick" }));
     EXPECT_EQ (readRecentPresets(), juce::StringArray ({ "U:kick" }));
     EXPECT_FALSE (homeTrashFolder().exists()) << "nothing went to the trash on the way";

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -194,4 +195,53 @@ TEST_F (UserPresetCacheTest, ListsTheSameFilesAsTheStore)
     folder.getChildFile ("B.vamor").deleteFile();
     save ("b", 1.0);
     check();
+}
+
+// A step asks for the files and one record: a folder left alone for a while is
+// not read again, and any change to it, or to the file stepped onto, is seen.
+TEST_F (UserPresetCacheTest, StepsReuseTheNamesOfAnUnchangedFolderAndSeeEveryChange)
+{
+    save ("Kick", 1.0);
+    save ("Snare", 2.0);
+    const auto folder = userPresetsFolder();
+    const auto age = [&folder] { folder.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)); };
+    const auto names = [] (const std::vector<UserPresetPath>& files)
+    {
+        juce::StringArray n;
+        for (const auto& f : files)
+            n.add (f.name);
+        return n;
+    };
+
+    // Just changed: the names are read each time, as the folder's clock may
+    // not show a change made in the same tick.
+    const auto fresh = cache.files();
+    EXPECT_NE (cache.files(), fresh);
+
+    age();
+    const auto first = cache.files();
+    EXPECT_EQ (names (*first), juce::StringArray ({ "Kick", "Snare" }));
+    EXPECT_EQ (cache.files(), first) << "an unchanged folder is not read again";
+
+    reads = 0;
+    EXPECT_EQ ((double) cache.recordOf ((*first)[0])->values["amount"], 1.0);
+    EXPECT_EQ (cache.recordOf ((*first)[0]), cache.recordOf ((*first)[0]));
+    EXPECT_EQ (reads, 0) << "read by the first listing already";
+
+    // Rewritten in place by someone else (the names stay): that record is read again.
+    std::ofstream (pathOf (userPresetFile ("Kick")), std::ios::trunc) << "<VAMORPRESET amount=\"6\" presetName=\"Kick\"/>";
+    EXPECT_EQ (cache.files(), first);
+    EXPECT_EQ ((double) cache.recordOf ((*first)[0])->values["amount"], 6.0);
+    EXPECT_EQ (reads, 1);
+
+    // A name added or removed by someone else changes the folder.
+    save ("Hat", 3.0);
+    EXPECT_EQ (names (*cache.files()), juce::StringArray ({ "Hat", "Kick", "Snare" }));
+    age();
+    ASSERT_TRUE (userPresetFile ("Snare").deleteFile());
+    EXPECT_EQ (names (*cache.files()), juce::StringArray ({ "Hat", "Kick" }));
+
+    // A file that cannot be read has no record.
+    ASSERT_TRUE (userPresetFile ("Hat").replaceWithText ("broken"));
+    EXPECT_EQ (cache.recordOf ({ pathOf (userPresetFile ("Hat")), "Hat" }), nullptr);
 }
