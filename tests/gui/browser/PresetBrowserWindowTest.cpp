@@ -330,6 +330,11 @@ TEST_P (PresetBrowserWindowTest, RenameFromTheRowMenuFollowsTheSelection)
     EXPECT_FALSE (corvane::userPresetFile ("Kick Soft").exists());
     EXPECT_EQ (s.browser->getSelectionKey(), "U:Kick Big");
     EXPECT_GE (s.rowOf ("U:Kick Big"), 0);
+
+    // The keyboard is the list's again as the prompt goes: the arrows move at once.
+    EXPECT_TRUE (pumpMessages (5000, [&s] { return s.browser->hasKeyboardFocus (true); }));
+    EXPECT_TRUE (press (juce::KeyPress::upKey));
+    EXPECT_NE (s.browser->getSelectionKey(), "U:Kick Big");
 }
 
 TEST_P (PresetBrowserWindowTest, DeleteOnlyThroughItsKeyAndIntoTheTrash)

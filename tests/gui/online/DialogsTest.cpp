@@ -242,6 +242,80 @@ TEST_P (Dialogs, AMessageClosesWithReturnOrEscape)
     }
 }
 
+TEST_P (Dialogs, TheKeyboardGoesBackToWhatHadItWhenADialogCloses)
+{
+    // The parent takes the keyboard as the editor does; the card in it as an overlay does.
+    struct Card : juce::Component
+    {
+        Card() { setWantsKeyboardFocus (true); }
+    };
+    Card card, other;
+    parent.setWantsKeyboardFocus (true);
+    for (auto* c : { &card, &other })
+    {
+        parent.addAndMakeVisible (*c);
+        c->setBounds (20, 20, 200, 100);
+    }
+
+    kest::online::UpdateInfo info;
+    info.latest = "1.2.0";
+    info.download = "https://kestdsp.example/get/vamor-1.2.0.tar.gz";
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+        const char* buttonOrNull; // clicked; else a key
+        int key;
+    };
+    const Case cases[] = {
+        { "message, Return", [&] { kest::showMessage (&parent, &look, "VAMOR", "Up to date."); }, nullptr, juce::KeyPress::returnKey },
+        { "message, OK", [&] { kest::showMessage (&parent, &look, "VAMOR", "Up to date."); }, "OK", 0 },
+        { "question, Return", [&] { kest::askYesNo (&parent, &look, "Save preset", "Replace it?", "REPLACE", "CANCEL", {}); }, nullptr, juce::KeyPress::returnKey },
+        { "question, Escape", [&] { kest::askYesNo (&parent, &look, "Save preset", "Replace it?", "REPLACE", "CANCEL", {}); }, nullptr, juce::KeyPress::escapeKey },
+        { "update, Escape", [&] { kest::showUpdateAlert (&parent, &look, info); }, nullptr, juce::KeyPress::escapeKey },
+        { "update, LATER", [&] { kest::showUpdateAlert (&parent, &look, info); }, "LATER", 0 },
+    };
+
+    const auto close = [&] (const Case& c)
+    {
+        auto* alert = waitForAlert();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_FALSE (card.hasKeyboardFocus (true)) << "the dialog has the keyboard while it is open";
+        if (c.buttonOrNull != nullptr)
+            gui::click (*button (*alert, c.buttonOrNull));
+        else
+            EXPECT_TRUE (gui::pressKey (juce::KeyPress (c.key)));
+        ASSERT_TRUE (waitUntilClosed());
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        card.grabKeyboardFocus();
+        c.open();
+        close (c);
+        EXPECT_TRUE (pumpMessages (deadlineMs, [&] { return card.hasKeyboardFocus (false); }));
+    }
+
+    // What had it went while the dialog was open: the parent takes it.
+    card.grabKeyboardFocus();
+    cases[0].open();
+    ASSERT_NE (waitForAlert(), nullptr);
+    card.setVisible (false);
+    close (cases[0]);
+    EXPECT_TRUE (pumpMessages (deadlineMs, [&] { return parent.hasKeyboardFocus (false); }));
+    card.setVisible (true);
+
+    // The dialog's own follow-up may take the keyboard elsewhere: it keeps it.
+    card.grabKeyboardFocus();
+    kest::askYesNo (&parent, &look, "Save preset", "Replace it?", "REPLACE", "CANCEL", [&] { other.grabKeyboardFocus(); });
+    close (cases[2]);
+    EXPECT_TRUE (vamor::test::dispatchPendingMessages());
+    EXPECT_TRUE (other.hasKeyboardFocus (false));
+    EXPECT_EQ (launches.calls.size(), 0);
+}
+
 TEST_P (Dialogs, ADialogNeverOutlivesItsParent)
 {
     int yes = 0;
