@@ -6,6 +6,8 @@
 #include "kit/SettingsFile.h"
 #include "kit/online/EditorLink.h"
 #include "kit/online/Jobs.h"
+#include "kit/online/UpdateChecker.h"
+#include "kit/online/UpdateDocument.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/gui/GuiHarness.h"
 #include "tests/support/gui/ScaledWindowTest.h"
@@ -130,6 +132,41 @@ TEST_P (Dialogs, AManualCheckShowsTheServedNotesAndReturnOpensTheDownload)
     ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_TRUE (waitUntilClosed());
     EXPECT_EQ (launches.calls.joinIntoString ("|"), "xdg-open " + link);
+    kest::settings::file().removeValue (kest::settings::keys::updateUrl);
+}
+
+TEST_P (Dialogs, ASignedDocumentShowsItsTextsOnOneLineEachAndBounded)
+{
+    auto document = updateDocument ("https://kestdsp.example/get/vamor-1.2.0.tar.gz");
+    document.getDynamicObject()->setProperty ("latest", juce::String::fromUTF8 ("1.2.0\r\n\x1b[2J\x07"));
+    document.getDynamicObject()->setProperty ("notes", juce::Array<juce::var> { juce::String::repeatedString ("Faster attack. ", 2700),
+                                                                               "Fixes\r\na click\x1b[0m" });
+    Server server;
+    server.serve ("/updates/vamor.json", Server::Response::text (vamor::test::signedText (document)));
+    kest::settings::file().setValue (kest::settings::keys::updateUrl, server.url ("/updates/vamor.json"));
+
+    kest::online::UpdateChecker checker;
+    checker.publicKey = vamor::test::rsaKey().publicKey();
+    kest::online::EditorLink editorLink (checker);
+    editorLink.onUpdateAvailable = [this] (const kest::online::UpdateInfo& info) { kest::showUpdateAlert (&parent, &look, info); };
+    editorLink.checkNow();
+
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    screenshot (*alert, "update-alert-bounded");
+    const auto text = gui::alertText (*alert);
+    const auto lines = juce::StringArray::fromLines (text);
+    EXPECT_EQ (lines.size(), 3) << text;
+    EXPECT_TRUE (lines[0].contains ("VAMOR 1.2.0   [2J  (March 2027) is available.")) << lines[0];
+    EXPECT_LE (lines[1].length(), 2 + kest::online::maxNoteLength);
+    EXPECT_EQ (lines[2], juce::String::fromUTF8 ("\xc2\xb7 Fixes  a click [0m"));
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        EXPECT_TRUE (c == '\n' || c >= 0x20) << (int) c;
+    }
+    // The whole alert stays well within the screen, at either scale.
+    EXPECT_LT (alert->getScreenBounds().getHeight(), 700);
     kest::settings::file().removeValue (kest::settings::keys::updateUrl);
 }
 
