@@ -66,11 +66,12 @@ VamorProcessor::VamorProcessor()
 
 VamorProcessor::~VamorProcessor()
 {
+    // Its callback reports through the Platform, which goes next.
+    latencyTimer.stopTimer();
     // The last instance gone: what only instances use goes too.
     if (--liveProcessors == 0)
         corvane::runLastInstanceReleases();
     platform.reset();
-    latencyTimer.stopTimer();
     // liveInstance goes next: the last instance of the process ends the background jobs.
 }
 
@@ -107,7 +108,7 @@ void VamorProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     if (getLatencySamples() != 0)
     {
         setLatencySamples (0);
-        updateHostDisplay (ChangeDetails().withLatencyChanged (true));
+        platform->hostDisplay().update (ChangeDetails().withLatencyChanged (true));
     }
 
     pendingLatency = -1;
@@ -275,7 +276,7 @@ void VamorProcessor::LatencyTimer::timerCallback()
     if (latency >= 0 && latency != processor.getLatencySamples())
     {
         processor.setLatencySamples (latency);
-        processor.updateHostDisplay (ChangeDetails().withLatencyChanged (true));
+        processor.platform->hostDisplay().update (ChangeDetails().withLatencyChanged (true));
     }
 }
 
