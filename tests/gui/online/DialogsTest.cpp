@@ -81,6 +81,10 @@ protected:
         pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; });
         window.reset();
         kest::online::stopAllJobs();
+        editorLink.reset();
+        checker.reset();
+        if (server != nullptr)
+            kest::settings::file().removeValue (kest::settings::keys::updateUrl);
         ScaledWindowTest::TearDown();
     }
 
@@ -100,39 +104,47 @@ protected:
         gui::saveScreenshot (gui::capture (c), "online", name + "-" + percent());
     }
 
+    // Serves the signed document and waits for the update alert that a manual
+    // check of it raises, shown over the parent as the editor shows it.
+    juce::AlertWindow* alertForServed (const juce::var& document)
+    {
+        server = std::make_unique<Server>();
+        server->serve ("/updates/vamor.json", Server::Response::text (vamor::test::signedText (document)));
+        kest::settings::file().setValue (kest::settings::keys::updateUrl, server->url ("/updates/vamor.json"));
+
+        checker = std::make_unique<kest::online::UpdateChecker>();
+        checker->publicKey = vamor::test::rsaKey().publicKey();
+        editorLink = std::make_unique<kest::online::EditorLink> (*checker);
+        editorLink->onUpdateAvailable = [this] (const kest::online::UpdateInfo& info) { kest::showUpdateAlert (&parent, &look, info); };
+        editorLink->checkNow();
+        return waitForAlert();
+    }
+
     Parent parent;
     kest::MenuLook look; // the look the editor gives its dialogs
     std::unique_ptr<gui::TestWindow> window;
     vamor::test::RecordingLauncher launches;
+    std::unique_ptr<Server> server;
+    std::unique_ptr<kest::online::UpdateChecker> checker;
+    std::unique_ptr<kest::online::EditorLink> editorLink;
 };
 } // namespace
 
 TEST_P (Dialogs, AManualCheckShowsTheServedNotesAndReturnOpensTheDownload)
 {
     const juce::String link ("https://kestdsp.example/get/vamor-1.2.0.tar.gz");
-    Server server;
-    server.serve ("/updates/vamor.json", Server::Response::text (vamor::test::signedText (updateDocument (link))));
-    kest::settings::file().setValue (kest::settings::keys::updateUrl, server.url ("/updates/vamor.json"));
-
-    kest::online::UpdateChecker checker;
-    checker.publicKey = vamor::test::rsaKey().publicKey();
-    kest::online::EditorLink editorLink (checker);
-    editorLink.onUpdateAvailable = [this] (const kest::online::UpdateInfo& info) { kest::showUpdateAlert (&parent, &look, info); };
-    editorLink.checkNow();
-
-    auto* alert = waitForAlert();
+    auto* alert = alertForServed (updateDocument (link));
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Update available");
     EXPECT_TRUE (gui::alertText (*alert).contains (juce::String::fromUTF8 ("VAMOR 1.2.0 (March 2027) is available.\n\xc2\xb7 Faster attack detector in GATE mode")))
         << gui::alertText (*alert);
     EXPECT_EQ (gui::alertButtons (*alert), "DOWNLOAD|LATER");
-    EXPECT_EQ (server.requests().size(), 1u);
+    EXPECT_EQ (server->requests().size(), 1u);
     screenshot (*alert, "update-alert");
 
     ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_TRUE (waitUntilClosed());
     EXPECT_EQ (launches.calls.joinIntoString ("|"), "xdg-open " + link);
-    kest::settings::file().removeValue (kest::settings::keys::updateUrl);
 }
 
 TEST_P (Dialogs, ASignedDocumentShowsItsTextsOnOneLineEachAndBounded)
@@ -141,17 +153,7 @@ TEST_P (Dialogs, ASignedDocumentShowsItsTextsOnOneLineEachAndBounded)
     document.getDynamicObject()->setProperty ("latest", juce::String::fromUTF8 ("1.2.0\r\n\x1b[2J\x07"));
     document.getDynamicObject()->setProperty ("notes", juce::Array<juce::var> { juce::String::repeatedString ("Faster attack. ", 2700),
                                                                                "Fixes\r\na click\x1b[0m" });
-    Server server;
-    server.serve ("/updates/vamor.json", Server::Response::text (vamor::test::signedText (document)));
-    kest::settings::file().setValue (kest::settings::keys::updateUrl, server.url ("/updates/vamor.json"));
-
-    kest::online::UpdateChecker checker;
-    checker.publicKey = vamor::test::rsaKey().publicKey();
-    kest::online::EditorLink editorLink (checker);
-    editorLink.onUpdateAvailable = [this] (const kest::online::UpdateInfo& info) { kest::showUpdateAlert (&parent, &look, info); };
-    editorLink.checkNow();
-
-    auto* alert = waitForAlert();
+    auto* alert = alertForServed (document);
     ASSERT_NE (alert, nullptr);
     screenshot (*alert, "update-alert-bounded");
     const auto text = gui::alertText (*alert);
@@ -167,7 +169,6 @@ TEST_P (Dialogs, ASignedDocumentShowsItsTextsOnOneLineEachAndBounded)
     }
     // The whole alert stays well within the screen, at either scale.
     EXPECT_LT (alert->getScreenBounds().getHeight(), 700);
-    kest::settings::file().removeValue (kest::settings::keys::updateUrl);
 }
 
 TEST_P (Dialogs, EscapeOrLaterOpensNothing)
