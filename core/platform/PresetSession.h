@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/ActionQueue.h"
+#include "core/platform/HostDisplay.h"
 #include "core/platform/PresetBank.h"
 #include "core/presets/PresetRecord.h"
 #include "core/presets/PresetStore.h"
@@ -79,7 +80,8 @@ public:
     };
 
     PresetSession (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters,
-                   juce::UndoManager& undoManager, ActionQueue& actions, juce::ChangeBroadcaster& changes);
+                   juce::UndoManager& undoManager, ActionQueue& actions, juce::ChangeBroadcaster& changes,
+                   HostDisplay& hostDisplay);
     ~PresetSession() override;
 
     // Loading.
@@ -169,6 +171,7 @@ private:
     juce::UndoManager& undoManager;
     ActionQueue& actions;
     juce::ChangeBroadcaster& changes;
+    HostDisplay& hostDisplay;
 
     juce::CriticalSection historyLock;
 
