@@ -77,6 +77,10 @@ int PresetSession::saveUserPreset (const juce::String& name, const PresetMeta& m
 
 int PresetSession::saveCurrentPreset()
 {
+    // A waiting change is applied first: the file saved is the preset it leaves
+    // current, with the values it sets.
+    actions.runQueued();
+
     // The file the current preset came from, whatever its name's case or bytes.
     auto current = currentIdentity();
     const auto preset = currentUserFile (current);
@@ -84,8 +88,6 @@ int PresetSession::saveCurrentPreset()
     const auto stored = readPresetFile (preset);
     if (file == juce::File() || ! stored.has_value())
         return saveResult::unusableName;
-
-    actions.runQueued();
 
     PresetRecord record { preset.name, stored->meta, snapshotParameters (parameters) };
     if (! writePresetFile (file, record))
