@@ -362,14 +362,14 @@ namespace
 {
 // Waits until JUCE has painted the whole window with what is current: a probe
 // over it is painted last.
-bool waitForPaint (juce::Component& window)
+bool waitForPaint (juce::Component& window, int deadlineMs)
 {
     juce::Component::SafePointer<juce::Component> top (&window);
     PaintProbe probe;
     probe.setBounds (top->getLocalBounds());
     top->addAndMakeVisible (probe);
     probe.repaint();
-    const auto painted = pumpMessages (5000, [&] { return probe.paints > 0 || top == nullptr; });
+    const auto painted = pumpMessages (deadlineMs, [&] { return probe.paints > 0 || top == nullptr; });
     if (top != nullptr)
         top->removeChildComponent (&probe);
     return painted && top != nullptr;
@@ -389,6 +389,7 @@ juce::Image capture (juce::Component& c)
 juce::Image capture (std::initializer_list<juce::Component*> components)
 {
     juce::Rectangle<int> area;
+    std::vector<juce::Component::SafePointer<juce::Component>> windows;
     for (auto* c : components)
     {
         auto* peer = c != nullptr ? c->getPeer() : nullptr;
@@ -398,30 +399,44 @@ juce::Image capture (std::initializer_list<juce::Component*> components)
             return {};
         }
         area = area.isEmpty() ? screenPixelsOf (*peer) : area.getUnion (screenPixelsOf (*peer));
+        windows.emplace_back (&peer->getComponent());
     }
 
-    // Every window of ours that shows there, the ones over it too, has drawn what is current.
-    auto& desktop = juce::Desktop::getInstance();
-    juce::ComponentPeer* anyPeer = nullptr;
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    for (auto& window : windows)
     {
-        auto* window = desktop.getComponent (i);
-        auto* peer = window != nullptr && window->isShowing() ? window->getPeer() : nullptr;
-        if (peer == nullptr || ! screenPixelsOf (*peer).intersects (area))
-            continue;
-        if (! waitForPaint (*window))
+        if (window == nullptr || ! waitForPaint (*window, 5000))
         {
-            ADD_FAILURE() << "a window was not repainted";
+            ADD_FAILURE() << "the window was not repainted";
             return {};
         }
-        anyPeer = peer;
     }
+    const auto listed = [&windows] (juce::Component* c)
+    {
+        return std::any_of (windows.begin(), windows.end(), [c] (const auto& w) { return w.getComponent() == c; });
+    };
+
+    // Other windows of ours over the area get their turn, then show as they
+    // are: JUCE holds a window's repaints while it waits for the server to
+    // finish an earlier one, and a menu's tip window was seen to wait longer
+    // than any deadline; the screen then shows what it last drew.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* other = desktop.getComponent (i); other != nullptr && other->isShowing() && ! listed (other)
+                                                    && screenPixelsOf (*other->getPeer()).intersects (area))
+            waitForPaint (*other, 500);
 
     // A round trip on JUCE's own connection: the server has drawn all JUCE sent.
-    if (anyPeer != nullptr && juce::ComponentPeer::isValidPeer (anyPeer))
-        anyPeer->isFocused();
+    for (auto& window : windows)
+    {
+        if (auto* peer = window != nullptr ? window->getPeer() : nullptr)
+        {
+            peer->isFocused();
+            return captureScreen (area);
+        }
+    }
 
-    return captureScreen (area);
+    ADD_FAILURE() << "the window went while it was captured";
+    return {};
 }
 
 juce::Image captureScreen (juce::Rectangle<int> screenPixels)
