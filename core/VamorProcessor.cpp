@@ -68,13 +68,14 @@ VamorProcessor::VamorProcessor()
 
 VamorProcessor::~VamorProcessor()
 {
+    // Its callback reports through the Platform, which goes next.
+    latencyTimer.stopTimer();
     // The last instance gone: what only instances use goes too.
     if (--liveProcessors == 0)
         corvane::runLastInstanceReleases();
     platform.reset();
     // The last instance of the process also ends the background jobs.
     kest::online::stopSharedWorkers();
-    latencyTimer.stopTimer();
 }
 
 EngineSettings VamorProcessor::readSettings() const noexcept
@@ -110,7 +111,7 @@ void VamorProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     if (getLatencySamples() != 0)
     {
         setLatencySamples (0);
-        updateHostDisplay (ChangeDetails().withLatencyChanged (true));
+        platform->hostDisplay().update (ChangeDetails().withLatencyChanged (true));
     }
 
     pendingLatency = -1;
@@ -278,7 +279,7 @@ void VamorProcessor::LatencyTimer::timerCallback()
     if (latency >= 0 && latency != processor.getLatencySamples())
     {
         processor.setLatencySamples (latency);
-        processor.updateHostDisplay (ChangeDetails().withLatencyChanged (true));
+        processor.platform->hostDisplay().update (ChangeDetails().withLatencyChanged (true));
     }
 }
 
