@@ -3,7 +3,6 @@
 #include "core/LastInstanceRelease.h"
 #include "core/ParameterLayout.h"
 #include "editor/VamorEditor.h"
-#include "kit/online/Jobs.h"
 #include "kit/online/Log.h"
 #include "kit/online/SystemInfo.h"
 
@@ -39,7 +38,6 @@ VamorProcessor::VamorProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, &undoManager, corvane::StateCodec::rootTag, corvane::createParameterLayout())
 {
-    ++kest::online::liveInstances;
     platform = std::make_unique<corvane::Platform> (*this, parameters, undoManager);
 
     namespace ids = corvane::ids;
@@ -74,8 +72,7 @@ VamorProcessor::~VamorProcessor()
     if (--liveProcessors == 0)
         corvane::runLastInstanceReleases();
     platform.reset();
-    // The last instance of the process also ends the background jobs.
-    kest::online::stopSharedWorkers();
+    // liveInstance goes next: the last instance of the process ends the background jobs.
 }
 
 EngineSettings VamorProcessor::readSettings() const noexcept
