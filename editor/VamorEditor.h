@@ -2,6 +2,7 @@
 
 #include "core/presets/UserPresetPath.h"
 #include "editor/QuickStartPanel.h"
+#include "editor/ResizeGrip.h"
 #include "editor/VamorPanel.h"
 #include "kit/AboutCard.h"
 #include "kit/GlassOverlay.h"
@@ -119,6 +120,7 @@ public:
     kest::PresetBrowser* getOpenBrowser() const noexcept { return openBrowser; }
     kest::AboutCard* getOpenAbout() const noexcept { return openAbout; }
     corvane::ui::QuickStartPanel* getOpenQuickStart() const noexcept { return openQuickStart; }
+    corvane::ui::ResizeGrip* getResizeGrip() const noexcept { return grip.get(); }
 
 private:
     // true once saved; otherwise the user was told why (or asked to replace).
@@ -172,6 +174,9 @@ private:
     corvane::ui::QuickStartPanel* openQuickStart = nullptr;
     // The about card's answer to a check it started; dropped with the overlay.
     std::function<void (const juce::String&)> pendingReply;
+
+    // The corner grip, scaled with the window; made once the size limits exist.
+    std::unique_ptr<corvane::ui::ResizeGrip> grip;
 
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     // The last preset file chooser, and its window while that is open.

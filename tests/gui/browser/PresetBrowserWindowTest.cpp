@@ -545,7 +545,7 @@ TEST_P (PresetBrowserWindowTest, Screenshots)
     auto* menu = gui::topmostMenuWindow();
     if (auto* item = gui::findMenuItem (*menu, "Rename..."))
         gui::hover (*item, item->getLocalBounds().getCentre().toFloat());
-    gui::saveScreenshot (gui::captureScreenAround ({ &s.canvas, menu }), "", "preset-browser-rowmenu-200");
+    gui::saveScreenshot (gui::capture ({ &s.canvas, menu }), "", "preset-browser-rowmenu-200");
     EXPECT_NE (gui::findMenuItem (*menu, "Rename..."), nullptr);
     EXPECT_NE (gui::findMenuItem (*menu, "Remove from favourites"), nullptr);
     gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));

@@ -220,7 +220,7 @@ TEST_P (EditorOverlaysAtScale, TheBrowsersRowMenuIsScaledWithTheWindow)
     ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostMenuWindow() != nullptr; }));
     auto* menu = gui::topmostMenuWindow();
     EXPECT_FLOAT_EQ (menu->getDesktopScaleFactor(), editor->getUiScale());
-    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu }), "overlays",
+    gui::saveScreenshot (gui::capture ({ editor.get(), menu }), "overlays",
                          "editor-browser-rowmenu-" + percentOf (editor->getUiScale()));
     gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostMenuWindow() == nullptr; }));
@@ -384,7 +384,7 @@ TEST_F (EditorOverlays, MessagesAndAlertsGoWithTheWindow)
     EXPECT_EQ (alert->getName(), "VAMOR");
     EXPECT_TRUE (gui::alertText (*alert).contains ("The preset could not be saved.")) << gui::alertText (*alert);
     EXPECT_EQ (kest::openDialogs (&editor->getView()).size(), 1);
-    gui::saveScreenshot (gui::capture (*alert), "overlays", "editor-message-100");
+    gui::saveScreenshot (gui::capture ({ editor.get(), alert }), "overlays", "editor-message-100");
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; }));
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 // The kit's dialogs over a parent in a real window, keys and clicks through the
-// dialog's own window, at 100 % and 200 %.
+// dialog's own window, at 75, 100 and 200 %.
 namespace
 {
 namespace gui = vamor::test::gui;
@@ -99,9 +99,10 @@ protected:
         return pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; });
     }
 
-    void screenshot (juce::Component& c, const juce::String& name)
+    // The dialog over its parent, as the user sees it.
+    void screenshot (juce::Component& dialog, const juce::String& name)
     {
-        gui::saveScreenshot (gui::capture (c), "online", name + "-" + percent());
+        gui::saveScreenshot (gui::capture ({ &parent, &dialog }), "online", name + "-" + percent());
     }
 
     // Serves the signed document and waits for the update alert that a manual
@@ -411,4 +412,4 @@ TEST_P (Dialogs, AnAlertMadeOutsideTheDialogFunctionsGetsThePanelToo)
     EXPECT_TRUE (pumpMessages (deadlineMs, [&] { return result == 0; }));
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, Dialogs, ::testing::Values (1.0f, 2.0f), gui::scaleName);
+INSTANTIATE_TEST_SUITE_P (Scales, Dialogs, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);

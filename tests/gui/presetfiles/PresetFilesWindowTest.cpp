@@ -243,7 +243,7 @@ TEST_F (PresetDialogs, AnUnwritableFolderSaysSoAndKeepsTheCard)
     ASSERT_NE (message, nullptr);
     EXPECT_EQ (message->getName() + ": " + messageOf (*message) + " [" + gui::alertButtons (*message) + "]",
                "VAMOR: The preset could not be saved: the presets folder is not writable. [OK]");
-    shootScreen ("not-writable-message", nullptr);
+    shootScreen ("not-writable-message", message);
     pressAlertButton (*message, "OK");
     ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
 

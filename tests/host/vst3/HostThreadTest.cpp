@@ -254,10 +254,10 @@ TEST (Vst3HostThread, EditorChangesCompletingAfterTheWindowClosed)
     // The plug-in's pixels in the host's window (black before it draws).
     const auto pixelAt = [&] (juce::Point<float> at)
     {
-        gui::x11::Capture shot;
-        if (! gui::x11::captureWindow (parent.getWindow(), shot) || shot.width <= (int) at.x || shot.height <= (int) at.y)
+        const auto shot = gui::captureNativeWindow (parent.getWindow());
+        if (! shot.getBounds().contains (at.toInt()))
             return 0xff000000u;
-        return shot.argb[(size_t) at.y * (size_t) shot.width + (size_t) at.x];
+        return shot.getPixelAt ((int) at.x, (int) at.y).getARGB();
     };
     const auto openAndShow = [&]
     {
