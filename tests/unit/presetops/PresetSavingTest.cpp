@@ -45,6 +45,26 @@ TEST_F (PresetSaving, RecordOfTheCurrentStateTakesMetadataFromItsOrigin)
     EXPECT_EQ (record.meta.description, entry.description);
 }
 
+// SAVE right after picking another preset (its fade still running) saves what
+// the user now has: the waiting load comes first, so the preset left behind is
+// not overwritten with the new one's values.
+TEST_F (PresetSaving, SaveAfterAWaitingLoadNeverOverwritesThePresetLeftBehind)
+{
+    juce::NamedValueSet mine;
+    mine.set ("amount", 1.0);
+    const auto file = writeUserPresetFile ("Mine", mine);
+    ASSERT_TRUE (platform.loadUserPreset ("Mine"));
+    const auto before = file.loadFileAsString();
+
+    p.block (512);
+    platform.loadFactoryPresetByName ("Room Nuke");
+    ASSERT_TRUE (platform.isSwitchPending());
+
+    EXPECT_EQ (platform.saveCurrentPreset(), corvane::saveResult::unusableName) << "Room Nuke is no user preset: SAVE AS";
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (platform.currentName(), "Room Nuke");
+}
+
 TEST_F (PresetSaving, SavingAppliesAWaitingChangeFirstAndNamesTheSavedPreset)
 {
     p.block (512);
