@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace corvane
 {
@@ -52,9 +53,23 @@ bool isAnotherFile (const juce::File& target, const juce::File& source)
     return false;
 }
 
-void saveSettings()
+juce::StringArray splitList (const juce::String& text)
 {
-    kest::settings::file().saveIfNeeded();
+    auto lines = juce::StringArray::fromLines (text);
+    lines.removeEmptyStrings (true);
+    return lines;
+}
+
+// One read-modify-write of a list under the settings lock: a change another
+// instance made to the list meanwhile is kept, not written over.
+void updateList (const juce::String& key, const std::function<void (juce::StringArray&)>& change)
+{
+    kest::settings::update ([&] (juce::PropertySet& settings)
+    {
+        auto list = splitList (settings.getValue (key));
+        change (list);
+        settings.setValue (key, list.joinIntoString ("\n"));
+    });
 }
 } // namespace
 
@@ -203,15 +218,12 @@ bool deleteUserPresetFile (const juce::String& name)
 
 juce::StringArray readListSetting (const juce::String& key)
 {
-    auto lines = juce::StringArray::fromLines (kest::settings::file().getValue (key));
-    lines.removeEmptyStrings (true);
-    return lines;
+    return splitList (kest::settings::readText (key));
 }
 
 void writeListSetting (const juce::String& key, const juce::StringArray& list)
 {
-    kest::settings::file().setValue (key, list.joinIntoString ("\n"));
-    saveSettings();
+    kest::settings::write (key, list.joinIntoString ("\n"));
 }
 
 void replaceListEntry (const juce::String& key, const juce::String& oldEntry, const juce::String& newEntry)
@@ -220,17 +232,17 @@ void replaceListEntry (const juce::String& key, const juce::String& oldEntry, co
     if (oldEntry == newEntry)
         return;
 
-    auto list = readListSetting (key);
-    const int i = list.indexOf (oldEntry);
-    if (i < 0)
-        return;
+    updateList (key, [&] (juce::StringArray& list)
+    {
+        const int i = list.indexOf (oldEntry);
+        if (i < 0)
+            return;
 
-    if (newEntry.isNotEmpty() && ! list.contains (newEntry))
-        list.set (i, newEntry);
-    else
-        list.remove (i);
-
-    writeListSetting (key, list);
+        if (newEntry.isNotEmpty() && ! list.contains (newEntry))
+            list.set (i, newEntry);
+        else
+            list.remove (i);
+    });
 }
 
 juce::StringArray readFavourites()
@@ -255,12 +267,13 @@ juce::StringArray readRecentPresets()
 void rememberRecentPreset (bool isUser, const juce::String& name)
 {
     const auto key = presetKey (isUser, name);
-    auto list = readRecentPresets();
-    list.removeString (key);
-    list.insert (0, key);
-    while (list.size() > maxRecentPresets)
-        list.remove (list.size() - 1);
-    writeListSetting (kest::settings::keys::recentPresets, list);
+    updateList (kest::settings::keys::recentPresets, [&] (juce::StringArray& list)
+    {
+        list.removeString (key);
+        list.insert (0, key);
+        while (list.size() > maxRecentPresets)
+            list.remove (list.size() - 1);
+    });
 }
 
 juce::StringArray readHiddenPresets()
@@ -273,24 +286,23 @@ void setPresetHidden (const juce::String& name, bool hidden)
     if (name == "Init" || factoryPresetIndex (name) < 0)
         return;
 
-    auto list = readHiddenPresets();
-    if (hidden)
-        list.addIfNotAlreadyThere (name);
-    else
-        list.removeString (name);
-    writeListSetting (kest::settings::keys::hiddenPresets, list);
+    updateList (kest::settings::keys::hiddenPresets, [&] (juce::StringArray& list)
+    {
+        if (hidden)
+            list.addIfNotAlreadyThere (name);
+        else
+            list.removeString (name);
+    });
 }
 
 bool getShowHiddenPresets()
 {
-    return kest::settings::file().getBoolValue (kest::settings::keys::showHiddenPresets,
-                                                kest::settings::defaults::showHiddenPresets);
+    return kest::settings::readBool (kest::settings::keys::showHiddenPresets, kest::settings::defaults::showHiddenPresets);
 }
 
 void setShowHiddenPresets (bool show)
 {
-    kest::settings::file().setValue (kest::settings::keys::showHiddenPresets, show);
-    saveSettings();
+    kest::settings::write (kest::settings::keys::showHiddenPresets, show);
 }
 
 float presetValueFor (juce::RangedAudioParameter& p, const juce::NamedValueSet& values)

@@ -166,8 +166,7 @@ void bindController (MidiLearnMap& map, const char* id, int cc)
 
 void writeSwitch (const char* key, bool on)
 {
-    kest::settings::file().setValue (key, on);
-    kest::settings::file().saveIfNeeded();
+    kest::settings::write (key, on);
 }
 
 class MainMenu : public ::testing::Test
@@ -178,7 +177,7 @@ protected:
         gui::clearXErrors();
         for (const auto* key : { kest::settings::keys::showHiddenPresets, kest::settings::keys::presetKeepOpen,
                                  kest::settings::keys::tooltips, kest::settings::keys::checkForUpdates })
-            kest::settings::file().removeValue (key);
+            kest::settings::remove (key);
         corvane::userPresetsFolder().deleteRecursively();
         kest::logFolder().deleteRecursively();
         editor = openEditor (processor);
@@ -300,9 +299,9 @@ TEST_F (MainMenu, EveryRowDoesWhatItSays)
     EXPECT_TRUE (run (fresh(), { "Show hidden presets" }));
     EXPECT_TRUE (corvane::getShowHiddenPresets());
     EXPECT_TRUE (run (fresh(), { "Keep preset list open" }));
-    EXPECT_TRUE (kest::settings::file().getBoolValue (kest::settings::keys::presetKeepOpen, false));
+    EXPECT_TRUE (kest::settings::readBool (kest::settings::keys::presetKeepOpen, false));
     EXPECT_TRUE (run (fresh(), { "Tooltips" }));
-    EXPECT_FALSE (kest::settings::file().getBoolValue (kest::settings::keys::tooltips, true));
+    EXPECT_FALSE (kest::settings::readBool (kest::settings::keys::tooltips, true));
     EXPECT_EQ (editor->getTooltipWindow(), nullptr);
     EXPECT_TRUE (run (fresh(), { "Tooltips" }));
     EXPECT_NE (editor->getTooltipWindow(), nullptr);

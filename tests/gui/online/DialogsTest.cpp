@@ -110,7 +110,7 @@ TEST_P (Dialogs, AManualCheckShowsTheServedNotesAndReturnOpensTheDownload)
     const juce::String link ("https://kestdsp.example/get/vamor-1.2.0.tar.gz");
     Server server;
     server.serve ("/updates/vamor.json", Server::Response::text (vamor::test::signedText (updateDocument (link))));
-    kest::settings::file().setValue (kest::settings::keys::updateUrl, server.url ("/updates/vamor.json"));
+    kest::settings::write (kest::settings::keys::updateUrl, server.url ("/updates/vamor.json"));
 
     kest::online::UpdateChecker checker;
     checker.publicKey = vamor::test::rsaKey().publicKey();
@@ -130,7 +130,7 @@ TEST_P (Dialogs, AManualCheckShowsTheServedNotesAndReturnOpensTheDownload)
     ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_TRUE (waitUntilClosed());
     EXPECT_EQ (launches.calls.joinIntoString ("|"), "xdg-open " + link);
-    kest::settings::file().removeValue (kest::settings::keys::updateUrl);
+    kest::settings::remove (kest::settings::keys::updateUrl);
 }
 
 TEST_P (Dialogs, EscapeOrLaterOpensNothing)

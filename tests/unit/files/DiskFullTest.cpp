@@ -103,3 +103,30 @@ TEST_F (DiskFull, APresetWriteThatDoesNotFitKeepsTheOldFile)
         }
     }
 }
+
+TEST_F (DiskFull, ASettingsWriteThatDoesNotFitKeepsTheFileAndIsTold)
+{
+    juce::StringArray favourites;
+    for (int i = 0; i < 300; ++i)
+        favourites.add ("U:Preset number " + juce::String (i));
+    writeFavourites (favourites);
+    ASSERT_TRUE (kest::settings::write (kest::settings::keys::tooltips, true));
+
+    const auto file = kest::settings::folder().getChildFile ("settings.xml");
+    const auto before = bytesOf (file);
+    ASSERT_GT (before.getSize(), 4096u);
+    ASSERT_TRUE (disk->leaveFree (4096));
+
+    EXPECT_FALSE (kest::settings::write (kest::settings::keys::tooltips, false));
+    EXPECT_EQ (bytesOf (file), before);
+    EXPECT_EQ (kest::settings::takeSaveFailure(), "the disk is full");
+
+    // The next start reads every value as it was.
+    juce::PropertiesFile nextStart (file, kest::settings::options());
+    EXPECT_EQ (nextStart.getValue ("favourites"), favourites.joinIntoString ("\n"));
+    EXPECT_TRUE (nextStart.getBoolValue (kest::settings::keys::tooltips, false));
+
+    // This run keeps working with the change.
+    EXPECT_FALSE (kest::settings::readBool (kest::settings::keys::tooltips, true));
+    EXPECT_EQ (readFavourites(), favourites);
+}
