@@ -563,5 +563,46 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
     EXPECT_TRUE (pumpMessages (5000, [this] { return menuTipWindow() == nullptr; })) << "the menu's tips go with it";
 }
 
+TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
+{
+    editor.reset();
+    processor.platform->setUiScale (GetParam());
+    editor = openEditor (processor);
+    show();
+
+    // A file stands where the settings folder should be: no change can be saved.
+    const auto folder = kest::settings::folder();
+    const auto away = folder.getSiblingFile ("VAMOR moved away");
+    ASSERT_TRUE (folder.moveFileTo (away));
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    ASSERT_NE (openByClick(), nullptr);
+    ASSERT_TRUE (gui::pickMenuItem ("Tooltips"));
+    juce::AlertWindow* alert = nullptr;
+    ASSERT_TRUE (pumpMessages (5000, [&alert] { return (alert = gui::topmostAlertWindow()) != nullptr; }));
+    EXPECT_EQ (gui::alertText (*alert), "VAMOR. Settings could not be saved: the settings folder cannot be made. "
+                                        "Your changes stay in effect until the host is closed.");
+    EXPECT_EQ (gui::alertButtons (*alert), "OK");
+    EXPECT_FLOAT_EQ (static_cast<juce::Component*> (alert)->getDesktopScaleFactor(), GetParam()) << "as large as the window";
+    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), alert }), "mainmenu",
+                         "settings-not-saved-" + percentOf (GetParam()));
+    EXPECT_EQ (editor->getTooltipWindow(), nullptr) << "the change holds in this run";
+    EXPECT_FALSE (kest::settings::readBool (kest::settings::keys::tooltips, true));
+
+    EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+
+    // The next change fails too, and says nothing more.
+    ASSERT_NE (openByClick(), nullptr);
+    ASSERT_TRUE (gui::pickMenuItem ("Tooltips"));
+    ASSERT_TRUE (pumpMessages (5000, [this] { return editor->getTooltipWindow() != nullptr; }));
+    EXPECT_EQ (kest::settings::takeSaveFailure(), "") << "nothing new to tell";
+    EXPECT_TRUE (dispatchPending());
+    EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
+
+    ASSERT_TRUE (folder.deleteFile());
+    ASSERT_TRUE (away.moveFileTo (folder));
+}
+
 INSTANTIATE_TEST_SUITE_P (Scales, MainMenuWindow, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);
 } // namespace
