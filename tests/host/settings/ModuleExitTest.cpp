@@ -5,7 +5,7 @@
 // statics instead. The exit registrations of the whole process are watched here:
 // atexit hands the runtime a function and no object, a static's destructor an object.
 
-#include "tests/support/MessageLoop.h"
+#include "tests/support/gui/GuiHarness.h"
 #include "tools/render/PluginLoader.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,8 @@ bool isInTheModule (void* address)
 }
 } // namespace
 
-extern "C" int __cxa_atexit (void (*function) (void*), void* object, void* dso)
+// Visible to the module, whatever the program's default symbol visibility.
+extern "C" __attribute__ ((visibility ("default"))) int __cxa_atexit (void (*function) (void*), void* object, void* dso)
 {
     using Register = int (*) (void (*) (void*), void*, void*);
     static const auto next = reinterpret_cast<Register> (::dlsym (RTLD_NEXT, "__cxa_atexit"));
@@ -43,9 +44,15 @@ TEST (ModuleExit, TheModuleRegistersNothingForTheProcessExit)
         auto plugin = vamor::tools::loadVst3 (juce::File (VAMOR_VST3_PATH), 48000.0, 512, error);
         ASSERT_NE (plugin, nullptr) << error;
 
-        // A program load reads and writes the settings (the recent list).
-        ASSERT_TRUE (vamor::tools::selectProgram (*plugin, 3));
-        ASSERT_TRUE (vamor::tools::selectProgram (*plugin, 4));
+        // The window reads and writes the settings (its first opening is noted there).
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        vamor::test::gui::TestWindow window (*editor);
+        ASSERT_TRUE (window.isReady());
+        ASSERT_TRUE (vamor::test::pumpMessages (5000, [&]
+        {
+            return vamor::test::gui::pixelAt (vamor::test::gui::capture (*editor), { 480, 170 }) != juce::Colours::black;
+        }));
     }
     EXPECT_EQ (moduleExitFunctions.load(), 0);
 }
