@@ -7,6 +7,7 @@
 #include "kit/OpenExternally.h"
 #include "kit/Palette.h"
 
+#include <memory>
 #include <unordered_map>
 
 namespace corvane::ui
@@ -101,17 +102,26 @@ kest::PresetBrowser::Callbacks presetCallbacks (VamorProcessor& processor)
     c.showQuickStart = ! quickStartTiles().empty();
     c.extraColumnTitle = "MODE";
     c.chipLook = [] (const kest::PresetBrowser::Item& item) { return modeChipLook (item.chip); };
-    c.getFavourites = [] { return readFavourites(); };
+    // The browser hands back its whole list: what it read plus the user's toggles.
+    // Only the toggles reach the stored list, so a favourite that another window or
+    // instance added or removed since the browser read the list stays so.
+    auto shown = std::make_shared<juce::StringArray>();
+    c.getFavourites = [shown] { return *shown = readFavourites(); };
 
     // The lists are stored joined with line feeds: a key holding a line break
     // (a file name may) would come back as two bogus keys.
-    c.setFavourites = [] (const juce::StringArray& keys)
+    c.setFavourites = [shown] (const juce::StringArray& keys)
     {
-        juce::StringArray kept;
+        juce::StringArray added, removed;
         for (const auto& key : keys)
-            if (! key.containsAnyOf ("\r\n"))
-                kept.add (key);
-        writeFavourites (kept);
+            if (! key.containsAnyOf ("\r\n") && ! shown->contains (key))
+                added.add (key);
+        for (const auto& key : *shown)
+            if (! keys.contains (key))
+                removed.add (key);
+
+        changeFavourites (added, removed);
+        *shown = keys;
     };
 
     // The Platform tells the kept records of both, so the next listing reads

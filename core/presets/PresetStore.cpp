@@ -259,6 +259,18 @@ void writeFavourites (const juce::StringArray& list)
     writeListSetting (kest::settings::keys::favourites, clean);
 }
 
+void changeFavourites (const juce::StringArray& added, const juce::StringArray& removed)
+{
+    updateList (kest::settings::keys::favourites, [&] (juce::StringArray& list)
+    {
+        for (const auto& entry : removed)
+            list.removeString (entry);
+        for (const auto& entry : added)
+            if (entry.isNotEmpty())
+                list.addIfNotAlreadyThere (entry);
+    });
+}
+
 juce::StringArray readRecentPresets()
 {
     return readListSetting (kest::settings::keys::recentPresets);
