@@ -88,8 +88,12 @@ VamorEditor::VamorEditor (VamorProcessor& p)
     editorLink.onStatusMessage = [this] (const juce::String& text) { deliverMessage (text); };
 
     setWantsKeyboardFocus (true);
-    setResizable (true, true);
+    // The host may resize; the corner grip is the editor's own, as the
+    // framework's does not grow with the window.
+    setResizable (true, false);
     layoutChildren();
+    grip = std::make_unique<ui::ResizeGrip> (*this, getConstrainer());
+    addAndMakeVisible (*grip);
     applyUiScale (platform.uiScale(), true);
 
     // Above 100 % the first paint needs the large strips: decoding them one by
@@ -164,6 +168,8 @@ void VamorEditor::resized()
 
     const auto a = (float) getWidth() / (float) ui::canvasWidth;
     view.setTransform (juce::AffineTransform::scale (a));
+    if (grip != nullptr)
+        grip->place (getLocalBounds(), a);
 
     if (inLayout || std::abs (a - uiScale) <= 1.0e-4f)
         return;
@@ -193,6 +199,9 @@ void VamorEditor::applyUiScale (float scale, bool checkDisplay)
     const juce::ScopedValueSetter<bool> layout (inLayout, true);
     const auto size = ui::canvasSizeAt (s);
     setBounds (getX(), getY(), size.x, size.y);
+    // An unchanged size calls no resized().
+    if (grip != nullptr)
+        grip->place (getLocalBounds(), s);
     view.repaint();
 }
 
