@@ -584,7 +584,7 @@ TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
                                         "Your changes stay in effect until the host is closed.");
     EXPECT_EQ (gui::alertButtons (*alert), "OK");
     EXPECT_FLOAT_EQ (static_cast<juce::Component*> (alert)->getDesktopScaleFactor(), GetParam()) << "as large as the window";
-    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), alert }), "mainmenu",
+    gui::saveScreenshot (gui::capture ({ editor.get(), alert }), "mainmenu",
                          "settings-not-saved-" + percentOf (GetParam()));
     EXPECT_EQ (editor->getTooltipWindow(), nullptr) << "the change holds in this run";
     EXPECT_FALSE (kest::settings::readBool (kest::settings::keys::tooltips, true));

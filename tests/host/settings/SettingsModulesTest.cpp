@@ -67,8 +67,11 @@ TEST (SettingsModules, BothModulesAndAnotherCopyInOneProcessKeepEachOthersChange
         });
     };
     ASSERT_TRUE (pumpUntil ([&] { return gui::pixelAt (gui::capture (*vst3Editor), { 480, 170 }) != juce::Colours::black; }));
-    gui::x11::Capture shot;
-    ASSERT_TRUE (pumpUntil ([&] { return gui::x11::captureWindow (clapWindow.getWindow(), shot) && shot.argb[170 * (size_t) shot.width + 480] != 0xff000000u; }));
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        const auto shot = gui::captureNativeWindow (clapWindow.getWindow());
+        return shot.isValid() && shot.getPixelAt (480, 170) != juce::Colours::black;
+    }));
 
     constexpr int counts = 300;
     std::atomic<bool> counted { false };
