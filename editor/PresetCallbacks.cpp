@@ -7,6 +7,7 @@
 #include "kit/OpenExternally.h"
 #include "kit/Palette.h"
 
+#include <memory>
 #include <unordered_map>
 
 namespace corvane::ui
@@ -118,8 +119,25 @@ kest::PresetBrowser::Callbacks presetCallbacks (VamorProcessor& processor, Prese
     c.showQuickStart = ! quickStartTiles().empty();
     c.extraColumnTitle = "MODE";
     c.chipLook = [] (const kest::PresetBrowser::Item& item) { return modeChipLook (item.chip); };
-    c.getFavourites = [] { return readFavourites(); };
-    c.setFavourites = [] (const juce::StringArray& keys) { writeFavourites (keys); };
+    // The browser hands back its whole list: what it read plus the user's toggles.
+    // Only the toggles reach the stored list, so a favourite that another window or
+    // instance added or removed since the browser read the list stays so.
+    auto shown = std::make_shared<juce::StringArray>();
+    c.getFavourites = [shown] { return *shown = readFavourites(); };
+
+    c.setFavourites = [shown] (const juce::StringArray& keys)
+    {
+        juce::StringArray added, removed;
+        for (const auto& key : keys)
+            if (! shown->contains (key))
+                added.add (key);
+        for (const auto& key : *shown)
+            if (! keys.contains (key))
+                removed.add (key);
+
+        changeFavourites (added, removed);
+        *shown = keys;
+    };
 
     c.load = [&processor, rows] (const kest::PresetBrowser::Item& item)
     {

@@ -278,11 +278,24 @@ void VamorEditor::timerCallback()
     if (tickCount % 8 == 0)
         refreshTopBar();
 
+    tellSettingsSaveFailure();
+
     // The blurred pictures under the cards and overlays are taken at or below
     // 100 %, from the small images, which a window above 100 % never painted:
     // decode them once the window has settled, not on the first SAVE AS click.
     if (tickCount == smallImagesTick && paintsLargeImages())
         decodeIntoCache (panel.imagesForPaint (false));
+}
+
+void VamorEditor::tellSettingsSaveFailure()
+{
+    // Once for a run of failed saves, by the first window on screen to see it: every
+    // change still holds in memory, so the user can keep working.
+    if (! isShowing())
+        return;
+
+    if (const auto why = kest::settings::takeSaveFailure(); why.isNotEmpty())
+        showMessage ("Settings could not be saved: " + why + ". Your changes stay in effect until the host is closed.");
 }
 
 bool VamorEditor::paintsLargeImages() const

@@ -153,6 +153,8 @@ private:
     juce::Rectangle<int> displayUserArea() const;
     // Whether the panel paints with its large (2x) images at the current scale.
     bool paintsLargeImages() const;
+    // A message when the settings could not be saved (once for a run of failures).
+    void tellSettingsSaveFailure();
 
     VamorProcessor& processor;
     kest::MenuLook menuLook;

@@ -240,12 +240,11 @@ void VamorEditor::showQuickStartAtOpen()
     else
     {
         // The first open of any editor with this settings file.
-        kest::settings::withFile ([] (juce::PropertiesFile& file)
+        kest::settings::update ([] (juce::PropertySet& settings)
         {
-            file.setValue (keys::quickStartSeen, true);
-            file.setValue (keys::quickStartAtStartup, false);
-            file.removeValue (keys::quickStartShownOnce);
-            file.saveIfNeeded();
+            settings.setValue (keys::quickStartSeen, true);
+            settings.setValue (keys::quickStartAtStartup, false);
+            settings.removeValue (keys::quickStartShownOnce);
         });
     }
 

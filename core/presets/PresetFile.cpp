@@ -2,6 +2,7 @@
 #include "core/presets/PresetStore.h"
 #include "core/xml/NumberText.h"
 #include "core/xml/UntrustedXml.h"
+#include "kit/ReplaceFileContents.h"
 
 #include <cmath>
 
@@ -89,7 +90,9 @@ bool writePresetFile (const juce::File& file, const PresetRecord& record)
     if (file.getFullPathName().isEmpty() || file.isDirectory())
         return false;
 
-    return presetElement (record).writeTo (file);
+    juce::MemoryOutputStream text;
+    presetElement (record).writeTo (text);
+    return kest::replaceFileContents (file, text.getData(), text.getDataSize()).wasOk();
 }
 
 PresetRecord storedPresetRecord (const PresetRecord& record)

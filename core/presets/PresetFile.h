@@ -17,7 +17,8 @@ bool isReservedPresetAttribute (const juce::String& name);
 // Tokens split at "," and ";", trimmed, leading "#" removed, lower-cased, no empty or repeated ones.
 juce::StringArray parsePresetTags (const juce::String& text);
 
-// Written through a temporary file that then replaces the target; false when it cannot be written.
+// Written whole beside the target, then renamed over it; false (and the old file as it
+// was) when it cannot be written whole.
 bool writePresetFile (const juce::File& file, const PresetRecord& record);
 
 // What readPresetFile gives for the file writePresetFile makes of this record

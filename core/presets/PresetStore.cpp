@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <cstdio>
 
@@ -123,11 +124,6 @@ bool isInPresetsFolder (const std::string& path)
         && path.find (juce::File::getSeparatorChar(), prefix.size()) == std::string::npos;
 }
 
-void saveSettings()
-{
-    kest::settings::file().saveIfNeeded();
-}
-
 juce::String encodeListEntry (const juce::String& entry)
 {
     if (! entry.containsAnyOf ("\r\n") && ! entry.startsWithChar ('%'))
@@ -155,6 +151,35 @@ juce::String decodeListEntry (const juce::String& line)
         }
     }
     return entry;
+}
+
+juce::StringArray splitList (const juce::String& text)
+{
+    auto lines = juce::StringArray::fromLines (text);
+    lines.removeEmptyStrings (true);
+    for (auto& line : lines)
+        line = decodeListEntry (line);
+    return lines;
+}
+
+juce::String joinList (const juce::StringArray& list)
+{
+    juce::StringArray lines;
+    for (const auto& entry : list)
+        lines.add (encodeListEntry (entry));
+    return lines.joinIntoString ("\n");
+}
+
+// One read-modify-write of a list under the settings lock: a change another
+// instance made to the list meanwhile is kept, not written over.
+void updateList (const juce::String& key, const std::function<void (juce::StringArray&)>& change)
+{
+    kest::settings::update ([&] (juce::PropertySet& settings)
+    {
+        auto list = splitList (settings.getValue (key));
+        change (list);
+        settings.setValue (key, joinList (list));
+    });
 }
 } // namespace
 
@@ -371,20 +396,12 @@ DeleteResult deleteUserPresetFile (const UserPresetPath& file, DeleteMode mode)
 
 juce::StringArray readListSetting (const juce::String& key)
 {
-    auto lines = juce::StringArray::fromLines (kest::settings::file().getValue (key));
-    lines.removeEmptyStrings (true);
-    for (auto& line : lines)
-        line = decodeListEntry (line);
-    return lines;
+    return splitList (kest::settings::readText (key));
 }
 
 void writeListSetting (const juce::String& key, const juce::StringArray& list)
 {
-    juce::StringArray lines;
-    for (const auto& entry : list)
-        lines.add (encodeListEntry (entry));
-    kest::settings::file().setValue (key, lines.joinIntoString ("\n"));
-    saveSettings();
+    kest::settings::write (key, joinList (list));
 }
 
 void replaceListEntry (const juce::String& key, const juce::String& oldEntry, const juce::String& newEntry)
@@ -393,17 +410,17 @@ void replaceListEntry (const juce::String& key, const juce::String& oldEntry, co
     if (oldEntry == newEntry)
         return;
 
-    auto list = readListSetting (key);
-    const int i = list.indexOf (oldEntry);
-    if (i < 0)
-        return;
+    updateList (key, [&] (juce::StringArray& list)
+    {
+        const int i = list.indexOf (oldEntry);
+        if (i < 0)
+            return;
 
-    if (newEntry.isNotEmpty() && ! list.contains (newEntry))
-        list.set (i, newEntry);
-    else
-        list.remove (i);
-
-    writeListSetting (key, list);
+        if (newEntry.isNotEmpty() && ! list.contains (newEntry))
+            list.set (i, newEntry);
+        else
+            list.remove (i);
+    });
 }
 
 juce::StringArray readFavourites()
@@ -420,6 +437,18 @@ void writeFavourites (const juce::StringArray& list)
     writeListSetting (kest::settings::keys::favourites, clean);
 }
 
+void changeFavourites (const juce::StringArray& added, const juce::StringArray& removed)
+{
+    updateList (kest::settings::keys::favourites, [&] (juce::StringArray& list)
+    {
+        for (const auto& entry : removed)
+            list.removeString (entry);
+        for (const auto& entry : added)
+            if (entry.isNotEmpty())
+                list.addIfNotAlreadyThere (entry);
+    });
+}
+
 juce::StringArray readRecentPresets()
 {
     return readListSetting (kest::settings::keys::recentPresets);
@@ -428,12 +457,13 @@ juce::StringArray readRecentPresets()
 void rememberRecentPreset (bool isUser, const juce::String& name)
 {
     const auto key = presetKey (isUser, name);
-    auto list = readRecentPresets();
-    list.removeString (key);
-    list.insert (0, key);
-    while (list.size() > maxRecentPresets)
-        list.remove (list.size() - 1);
-    writeListSetting (kest::settings::keys::recentPresets, list);
+    updateList (kest::settings::keys::recentPresets, [&] (juce::StringArray& list)
+    {
+        list.removeString (key);
+        list.insert (0, key);
+        while (list.size() > maxRecentPresets)
+            list.remove (list.size() - 1);
+    });
 }
 
 juce::StringArray readHiddenPresets()
@@ -446,24 +476,23 @@ void setPresetHidden (const juce::String& name, bool hidden)
     if (name == "Init" || factoryPresetIndex (name) < 0)
         return;
 
-    auto list = readHiddenPresets();
-    if (hidden)
-        list.addIfNotAlreadyThere (name);
-    else
-        list.removeString (name);
-    writeListSetting (kest::settings::keys::hiddenPresets, list);
+    updateList (kest::settings::keys::hiddenPresets, [&] (juce::StringArray& list)
+    {
+        if (hidden)
+            list.addIfNotAlreadyThere (name);
+        else
+            list.removeString (name);
+    });
 }
 
 bool getShowHiddenPresets()
 {
-    return kest::settings::file().getBoolValue (kest::settings::keys::showHiddenPresets,
-                                                kest::settings::defaults::showHiddenPresets);
+    return kest::settings::readBool (kest::settings::keys::showHiddenPresets, kest::settings::defaults::showHiddenPresets);
 }
 
 void setShowHiddenPresets (bool show)
 {
-    kest::settings::file().setValue (kest::settings::keys::showHiddenPresets, show);
-    saveSettings();
+    kest::settings::write (kest::settings::keys::showHiddenPresets, show);
 }
 
 float presetValueFor (juce::RangedAudioParameter& p, const juce::NamedValueSet& values)

@@ -100,6 +100,9 @@ void replaceListEntry (const juce::String& key, const juce::String& oldEntry, co
 
 juce::StringArray readFavourites();
 void writeFavourites (const juce::StringArray& list);
+// Adds (at the end) and removes entries in one read-modify-write of the stored list,
+// so entries another instance added or removed meanwhile stay as it left them.
+void changeFavourites (const juce::StringArray& added, const juce::StringArray& removed);
 
 juce::StringArray readRecentPresets();
 void rememberRecentPreset (bool isUser, const juce::String& name);

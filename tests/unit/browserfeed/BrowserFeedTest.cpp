@@ -289,6 +289,22 @@ TEST_F (BrowserFeedTest, FavouritesAndRecents)
     EXPECT_EQ (callbacks.getRecents(), juce::StringArray ({ "U:Mine", "F:Room Nuke" }));
 }
 
+TEST_F (BrowserFeedTest, FavouritesToggledInTwoOpenBrowsersAreAllKept)
+{
+    writeFavourites ({ "F:Init" });
+    auto other = presetCallbacks (processor); // a second browser, open in another window
+    ASSERT_EQ (callbacks.getFavourites(), juce::StringArray ({ "F:Init" }));
+    ASSERT_EQ (other.getFavourites(), juce::StringArray ({ "F:Init" }));
+
+    callbacks.setFavourites ({ "F:Init", "F:Room Nuke" });
+    other.setFavourites ({});
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "F:Room Nuke" })) << "each browser's toggle is kept";
+
+    // The first browser still shows "F:Init": adding another does not bring it back.
+    callbacks.setFavourites ({ "F:Init", "F:Room Nuke", "U:Mine" });
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "F:Room Nuke", "U:Mine" }));
+}
+
 TEST_F (BrowserFeedTest, RenameAndDeleteUpdateTheKeptRecordsWithoutReading)
 {
     save ("Kick");

@@ -22,7 +22,7 @@ protected:
             folder.deleteFile();
         kest::settings::folder().getChildFile ("victim.vamor").deleteFile();
         for (const char* key : { "favourites", "recentPresets", "hiddenPresets", "showHiddenPresets" })
-            kest::settings::file().removeValue (key);
+            kest::settings::remove (key);
     }
 
     static PresetRecord record (const juce::String& name, double amount = 2.0)
@@ -317,11 +317,11 @@ TEST_F (PresetStoreTest, DeleteRemovesFileAndListEntries)
 
 TEST_F (PresetStoreTest, ListsAreReadLineByLine)
 {
-    kest::settings::file().setValue ("favourites", "U:A\r\nF:Room Nuke\r\r  \n\nU:B\n");
+    kest::settings::write ("favourites", "U:A\r\nF:Room Nuke\r\r  \n\nU:B\n");
     EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:A", "F:Room Nuke", "U:B" }));
 
     writeFavourites ({ "U:B", "", "U:A", "U:B", "F:Init" });
-    EXPECT_EQ (kest::settings::file().getValue ("favourites"), "U:B\nU:A\nF:Init");
+    EXPECT_EQ (kest::settings::readText ("favourites"), "U:B\nU:A\nF:Init");
 
     // Written through to disk at once.
     juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());
