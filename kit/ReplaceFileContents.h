@@ -9,6 +9,11 @@
 // step. On any failure the target stays as it was and the new file is removed.
 namespace kest
 {
+// The most bytes the new file's name takes beyond the target's own name ("." before
+// it, then "." + sixteen hex digits + "-" + ten digits + ".tmp"): a target whose
+// name is longer than the file system's limit less this cannot be written.
+inline constexpr int temporaryNameExtraBytes = 33;
+
 // The folder must exist. A failed result's message says why in words for the user
 // ("the disk is full", "the folder is not writable", ...).
 juce::Result replaceFileContents (const juce::File& target, const void* data, size_t numBytes);

@@ -3,6 +3,7 @@
 #include "core/presets/FactoryPresets.h"
 #include "core/presets/PresetFile.h"
 #include "core/presets/UserPresetPath.h"
+#include "kit/ReplaceFileContents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -42,9 +43,10 @@ bool presetFileOrder (const juce::String& fileNameA, const juce::String& fileNam
 // or that would not fit the file system's 255 bytes a name (see maxPresetNameBytes).
 juce::String sanitisePresetName (const juce::String& name);
 
-// The most UTF-8 bytes a preset name may take: ".vamor" and the writer's temporary
-// file beside the preset ("_temp" and eight hex digits more) must fit in 255 bytes.
-inline constexpr int maxPresetNameBytes = 255 - 6 - 13;
+// The most UTF-8 bytes a preset name may take: with ".vamor", and with what the
+// writer's temporary file beside the preset adds to that, it fits the 255 bytes
+// a file name may have.
+inline constexpr int maxPresetNameBytes = 255 - 6 - kest::temporaryNameExtraBytes;
 
 // What keeps a typed name from being a preset's file name.
 enum class PresetNameFault

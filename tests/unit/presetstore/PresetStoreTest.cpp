@@ -148,10 +148,10 @@ TEST_F (PresetStoreTest, ListEntriesWithLineBreaksStayWhole)
     EXPECT_FALSE (readFavourites().contains ("U:Forged"));
 
     // What an earlier version wrote, and what it reads of a new list (one line per entry).
-    kest::settings::file().setValue ("favourites", "U:Kick\nF:Room Nuke\nU:Gain 100%\nU:50%25off");
+    kest::settings::write ("favourites", "U:Kick\nF:Room Nuke\nU:Gain 100%\nU:50%25off");
     EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:Kick", "F:Room Nuke", "U:Gain 100%", "U:50%25off" }));
     writeFavourites (keys);
-    EXPECT_EQ (juce::StringArray::fromLines (kest::settings::file().getValue ("favourites")).size(), keys.size());
+    EXPECT_EQ (juce::StringArray::fromLines (kest::settings::readText ("favourites")).size(), keys.size());
 
     rememberRecentPreset (true, "Line\nBreak");
     rememberRecentPreset (true, "Kick");
