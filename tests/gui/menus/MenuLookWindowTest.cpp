@@ -80,7 +80,13 @@ public:
         auto menu = buildMenu();
         menu.setLookAndFeel (&menuLook);
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuKey).withMinimumWidth (236),
-                            menuTips.whileOpen (true, [this] (int) { ++closed; }));
+                            // The menu's result arrives a message after it closes: a menu still open
+                            // when the test ends answers after this host has gone.
+                            menuTips.whileOpen (true, [host = juce::Component::SafePointer<MenuHost> (this)] (int)
+                            {
+                                if (host != nullptr)
+                                    ++host->closed;
+                            }));
     }
 
     kest::MenuLook menuLook;
