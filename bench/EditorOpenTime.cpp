@@ -1,29 +1,32 @@
-// How long the plug-in window takes to open at 200 % in a fresh process, from
-// createEditor to the end of its first complete paint, split into decoding
-// the panel images, constructing the editor and painting it. Each run is a
-// process of its own (caches and fonts start cold, as in a host loading the
-// plug-in); the median of the runs is printed. Run by hand under Xvfb:
-//   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/vamor_editor_open [runs] [--in-turn]
-// --in-turn decodes the images one after the other instead, for comparison.
-// The first paint is also given as CPU time, which leaves out the waits for
-// the X server.
-//
-// Decoding is timed on its own first, with the same call and the same file
-// list the editor's constructor uses; the constructor then finds the images
-// decoded, so its time is the rest of the construction.
+// How fast the plug-in window opens and how light it stays, each figure from
+// fresh processes (caches and fonts start cold, as in a host that has just
+// loaded the plug-in), the kinds of run interleaved so that a busy machine
+// weighs on all of them alike; the medians are printed with the goals:
+//   - open at 100 % and at 200 %: from createEditor to the end of the first
+//     complete paint of the window, split into construction and first paint;
+//   - memory: the growth of resident memory when an editor at 200 % takes the
+//     place of an empty window of the same size, a second and a half later;
+//   - stalls: the longest time the message thread keeps a posted message
+//     waiting, (a) from the first paint of a 200 % open through the second
+//     after it, and (b) when the host resizes a settled 100 % window to 200 %,
+//     through the second after the resize.
+// Run by hand under Xvfb:
+//   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/vamor_editor_open [runs]
 #include "core/VamorProcessor.h"
 #include "editor/VamorEditor.h"
-#include "resources/PanelImages.h"
 #include "bench/TemporaryHome.h"
 #include "bench/WindowPaintProbe.h"
 #include "tests/support/gui/XServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <sys/resource.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace
@@ -31,15 +34,109 @@ namespace
 using vamor::bench::nowMs;
 using vamor::bench::ProbedWindow;
 
-double cpuMs()
+void runFor (double ms)
 {
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    const auto ms = [] (timeval t) { return (double) t.tv_sec * 1000.0 + (double) t.tv_usec * 0.001; };
-    return ms (usage.ru_utime) + ms (usage.ru_stime);
+    const auto end = nowMs() + ms;
+    while (nowMs() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 }
 
-int measureOnce (bool inTurn)
+bool runUntil (const std::function<bool()>& condition, double timeoutMs = 10000.0)
+{
+    const auto end = nowMs() + timeoutMs;
+    while (! condition())
+    {
+        if (nowMs() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    return true;
+}
+
+// Resident memory in MiB, after returning freed heap pages to the system so
+// that only what is held counts.
+double residentMiB()
+{
+    malloc_trim (0);
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// Posts a message to the message thread every millisecond or so from a thread
+// of its own and keeps the longest wait until one ran: the longest time the
+// message thread was busy with something else.
+class StallProbe
+{
+public:
+    StallProbe() : thread ([this] { run(); }) {}
+
+    ~StallProbe()
+    {
+        running = false;
+        thread.join();
+    }
+
+    // Forgets what was seen so far, also a message posted before and still waiting.
+    void reset()
+    {
+        since = nowMs();
+        longest = 0.0;
+    }
+    double longestMs() const { return longest; }
+
+private:
+    void run()
+    {
+        while (running)
+        {
+            auto delivered = std::make_shared<std::atomic<double>> (0.0);
+            const auto posted = nowMs();
+            juce::MessageManager::callAsync ([delivered] { *delivered = nowMs(); });
+
+            while (running && *delivered == 0.0)
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+
+            if (*delivered > 0.0 && posted >= since)
+                longest = std::max (longest.load(), delivered->load() - posted);
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    std::atomic<bool> running { true };
+    std::atomic<double> longest { 0.0 }, since { 0.0 };
+    std::thread thread;
+};
+
+struct Open
+{
+    double construction = 0.0, firstPaint = 0.0;
+};
+
+// Opens the editor at `scale` in a window and waits for its first complete paint.
+bool open (VamorProcessor& processor, float scale, std::unique_ptr<juce::AudioProcessorEditor>& editor,
+           std::unique_ptr<ProbedWindow>& window, Open& times)
+{
+    processor.platform->setUiScale (scale);
+    const auto t0 = nowMs();
+    editor.reset (processor.createEditor());
+    const auto t1 = nowMs();
+    window = std::make_unique<ProbedWindow> (*editor);
+
+    if (! runUntil ([&] { return window->probe.firstCompleteAt != 0.0; }))
+        return false;
+
+    times = { t1 - t0, window->probe.firstCompleteAt - t1 };
+    return editor->getWidth() == juce::roundToInt (960.0f * scale);
+}
+
+int measureOnce (const juce::String& kind)
 {
     if (! vamor::test::gui::x11::prepareServer())
     {
@@ -49,39 +146,61 @@ int measureOnce (bool inTurn)
 
     juce::ScopedJuceInitialiser_GUI juce;
     VamorProcessor processor;
-    processor.platform->setUiScale (2.0f);
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<ProbedWindow> window;
+    Open times;
 
-    juce::StringArray images;
+    if (kind == "open100" || kind == "open200")
     {
-        corvane::ui::VamorPanel panel (processor, nullptr);
-        images = panel.imagesForPaint (true);
+        if (! open (processor, kind == "open100" ? 1.0f : 2.0f, editor, window, times))
+            return 1;
+        std::printf ("%.2f %.2f\n", times.construction, times.firstPaint);
     }
-
-    const auto t0 = nowMs();
-    if (inTurn)
-        for (const auto& image : images)
-            decodeIntoCache ({ image });
-    else
-        decodeIntoCache (images);
-    const auto t1 = nowMs();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    const auto t2 = nowMs();
-    const auto cpu2 = cpuMs();
-
-    ProbedWindow window (*editor);
-    const auto& probe = window.probe;
-
-    while (probe.firstCompleteAt == 0.0 && nowMs() < t2 + 10000.0)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    const auto paintCpu = cpuMs() - cpu2;
-
-    if (probe.firstCompleteAt == 0.0 || editor->getWidth() != 1920)
+    else if (kind == "memory")
     {
-        std::fprintf (stderr, "no complete paint at 200 %% (width %d)\n", editor->getWidth());
+        // The same window, empty, first: the growth is the editor's alone.
+        juce::Component empty;
+        empty.setSize (1920, 680);
+        auto blank = std::make_unique<ProbedWindow> (empty);
+        if (! runUntil ([&] { return blank->probe.firstCompleteAt != 0.0; }))
+            return 1;
+        runFor (500.0);
+        const auto before = residentMiB();
+        blank.reset();
+
+        if (! open (processor, 2.0f, editor, window, times))
+            return 1;
+        runFor (1500.0);
+        std::printf ("%.2f\n", residentMiB() - before);
+    }
+    else if (kind == "stallopen")
+    {
+        StallProbe probe;
+        runFor (200.0);
+        if (! open (processor, 2.0f, editor, window, times))
+            return 1;
+        probe.reset(); // the open itself is timed above
+        runFor (1000.0);
+        std::printf ("%.2f\n", probe.longestMs());
+    }
+    else if (kind == "stallresize")
+    {
+        StallProbe probe;
+        if (! open (processor, 1.0f, editor, window, times))
+            return 1;
+        runFor (1000.0);
+        probe.reset();
+        window->setSize (1920, 680); // as a host does when its user picks 200 %
+        runFor (1000.0);
+        if (editor->getWidth() != 1920)
+            return 1;
+        std::printf ("%.2f\n", probe.longestMs());
+    }
+    else
+    {
         return 1;
     }
 
-    std::printf ("%.2f %.2f %.2f %.2f\n", t1 - t0, t2 - t1, probe.firstCompleteAt - t2, paintCpu);
     return 0;
 }
 
@@ -91,6 +210,22 @@ double median (std::vector<double> v)
     const auto n = v.size();
     return n == 0 ? 0.0 : (n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
 }
+
+juce::StringArray runChild (const juce::String& kind)
+{
+    juce::ChildProcess child;
+    if (! child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                           "--once", kind }))
+        return {};
+
+    const auto out = child.readAllProcessOutput();
+    if (child.getExitCode() != 0)
+    {
+        std::fprintf (stderr, "%s failed: %s\n", kind.toRawUTF8(), out.toRawUTF8());
+        return {};
+    }
+    return juce::StringArray::fromTokens (out.trim(), " ", {});
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -99,45 +234,53 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (argv[i]);
 
-    const auto inTurn = args.contains ("--in-turn");
-    if (args.contains ("--once"))
-        return measureOnce (inTurn);
+    if (args[0] == "--once")
+        return measureOnce (args[1]);
 
     // The runs share a HOME of their own, so no run starts an update check.
     TemporaryHome home;
     home.writeWindowSettings();
 
-    const auto runs = args.isEmpty() || args[0].startsWith ("--") ? 5 : juce::jmax (1, args[0].getIntValue());
-    std::vector<double> decode, construct, paint, paintCpu, total;
+    const auto runs = args.isEmpty() ? 5 : juce::jmax (1, args[0].getIntValue());
+    std::vector<double> build100, paint100, total100, build200, paint200, total200, ratio, memory, stallOpen, stallResize;
 
     for (int i = 0; i < runs; ++i)
     {
-        juce::ChildProcess child;
-        juce::StringArray command { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(), "--once" };
-        if (inTurn)
-            command.add ("--in-turn");
-        if (! child.start (command))
+        const auto o100 = runChild ("open100");
+        const auto o200 = runChild ("open200");
+        const auto mem = runChild ("memory");
+        const auto so = runChild ("stallopen");
+        const auto sr = runChild ("stallresize");
+        if (o100.size() != 2 || o200.size() != 2 || mem.size() != 1 || so.size() != 1 || sr.size() != 1)
             return 1;
 
-        const auto out = child.readAllProcessOutput();
-        const auto parts = juce::StringArray::fromTokens (out.trim(), " ", {});
-        if (child.getExitCode() != 0 || parts.size() != 4)
-        {
-            std::fprintf (stderr, "run %d failed: %s\n", i + 1, out.toRawUTF8());
-            return 1;
-        }
+        build100.push_back (o100[0].getDoubleValue());
+        paint100.push_back (o100[1].getDoubleValue());
+        total100.push_back (build100.back() + paint100.back());
+        build200.push_back (o200[0].getDoubleValue());
+        paint200.push_back (o200[1].getDoubleValue());
+        total200.push_back (build200.back() + paint200.back());
+        ratio.push_back (total200.back() / total100.back());
+        memory.push_back (mem[0].getDoubleValue());
+        stallOpen.push_back (so[0].getDoubleValue());
+        stallResize.push_back (sr[0].getDoubleValue());
 
-        decode.push_back (parts[0].getDoubleValue());
-        construct.push_back (parts[1].getDoubleValue());
-        paint.push_back (parts[2].getDoubleValue());
-        paintCpu.push_back (parts[3].getDoubleValue());
-        total.push_back (decode.back() + construct.back() + paint.back());
-        std::printf ("run %d: decoding %.1f ms, construction %.1f ms, first paint %.1f ms (CPU %.1f ms), total %.1f ms\n",
-                     i + 1, decode.back(), construct.back(), paint.back(), paintCpu.back(), total.back());
+        std::printf ("run %d: open 100 %% %.1f ms (construction %.1f, first paint %.1f); open 200 %% %.1f ms "
+                     "(construction %.1f, first paint %.1f); memory at 200 %% +%.1f MiB; longest stall after "
+                     "a 200 %% open %.1f ms, after a resize to 200 %% %.1f ms\n",
+                     i + 1, total100.back(), build100.back(), paint100.back(), total200.back(), build200.back(),
+                     paint200.back(), memory.back(), stallOpen.back(), stallResize.back());
+        std::fflush (stdout);
     }
 
-    std::printf ("median of %d%s: decoding %.1f ms, construction %.1f ms, first paint %.1f ms (CPU %.1f ms), total %.1f ms (goal 150 ms)\n",
-                 runs, inTurn ? ", decoded in turn" : "", median (decode), median (construct), median (paint),
-                 median (paintCpu), median (total));
+    std::printf ("median of %d runs:\n"
+                 "  open at 100 %%:  %6.1f ms (construction %.1f, first paint %.1f)   goal <= 50 ms\n"
+                 "  open at 200 %%:  %6.1f ms (construction %.1f, first paint %.1f)   goal <= 80 ms and <= 1.25 x the 100 %% open\n"
+                 "  200 %% / 100 %%:  %6.2f\n"
+                 "  memory of an editor at 200 %% over an empty window: +%.1f MiB   goal <= +24 MiB\n"
+                 "  longest message-thread stall, first paint of a 200 %% open + 1 s: %.1f ms   goal <= 16 ms\n"
+                 "  longest message-thread stall, resize from 100 to 200 %% + 1 s:    %.1f ms   goal <= 16 ms\n",
+                 runs, median (total100), median (build100), median (paint100), median (total200), median (build200),
+                 median (paint200), median (ratio), median (memory), median (stallOpen), median (stallResize));
     return 0;
 }
