@@ -7,7 +7,7 @@
 #include "kit/Dialogs.h"
 #include "kit/Palette.h"
 #include "kit/online/UpdateTexts.h"
-#include "resources/PanelImages.h"
+#include "resources/PanelImageSets.h"
 
 #include <cmath>
 
@@ -92,9 +92,8 @@ VamorEditor::VamorEditor (VamorProcessor& p)
     layoutChildren();
     applyUiScale (platform.uiScale(), true);
 
-    // Above 100 % the first paint needs the large strips: decoding them one by
-    // one would hold the window back for their summed time.
-    decodeIntoCache (panel.imagesForPaint (paintsLargeImages()));
+    // The first paint finds its images decoded, in parallel rather than one by one.
+    decodePanelImageSet (panel.imagesForPaint (paintsLargeImages()), paintsLargeImages());
 
     refreshTopBar();
     refreshMidiBadges();
@@ -271,9 +270,10 @@ void VamorEditor::timerCallback()
 
     // The blurred pictures under the cards and overlays are taken at or below
     // 100 %, from the small images, which a window above 100 % never painted:
-    // decode them once the window has settled, not on the first SAVE AS click.
+    // decode them once the window has settled, off the message thread, not on
+    // the first SAVE AS click.
     if (tickCount == smallImagesTick && paintsLargeImages())
-        decodeIntoCache (panel.imagesForPaint (false));
+        decodePanelImageSetInBackground (panel.imagesForPaint (false), false);
 }
 
 bool VamorEditor::paintsLargeImages() const
