@@ -268,12 +268,12 @@ void VamorEditor::timerCallback()
     if (tickCount % 8 == 0)
         refreshTopBar();
 
-    // The blurred pictures under the cards and overlays are taken at or below
-    // 100 %, from the small images, which a window above 100 % never painted:
-    // decode them once the window has settled, off the message thread, not on
-    // the first SAVE AS click.
-    if (tickCount == smallImagesTick && paintsLargeImages())
-        decodePanelImageSetInBackground (panel.imagesForPaint (false), false);
+    // Once the window has settled, the other scale's images are decoded off
+    // the message thread: the blurred pictures under the cards and overlays
+    // are taken at 100 % (from the small images, which a window above 100 %
+    // never painted), and a host or the size menu may switch the scale.
+    if (tickCount == otherImagesTick)
+        decodePanelImageSetInBackground (panel.imagesForPaint (! paintsLargeImages()), ! paintsLargeImages());
 }
 
 bool VamorEditor::paintsLargeImages() const

@@ -180,7 +180,7 @@ private:
     bool inLayout = false;
     bool scaledForWindow = false;
     int tickCount = 0;
-    static constexpr int smallImagesTick = 15; // about half a second after opening
+    static constexpr int otherImagesTick = 15; // about half a second after opening
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VamorEditor)
 };

@@ -463,8 +463,11 @@ void VamorPanel::drawBubble (juce::Graphics& g, const Control& c) const
 
 void VamorPanel::paint (juce::Graphics& g)
 {
-    const auto hiRes = imageSetFor (g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    const auto wantHiRes = g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f;
+    const auto hiRes = imageSetFor (wantHiRes);
+    // Stand-ins show for a frame or two: drawn quickly rather than finely.
+    g.setImageResamplingQuality (hiRes == wantHiRes ? juce::Graphics::highResamplingQuality
+                                                    : juce::Graphics::lowResamplingQuality);
 
     const auto background = panelImage ({ hiRes ? "bg_2x.jpg" : "bg_1x.jpg" });
     if (background.isValid())

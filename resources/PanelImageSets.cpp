@@ -6,6 +6,11 @@
 #include <atomic>
 #include <thread>
 
+#if JUCE_LINUX
+ #include <sys/resource.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
 struct Decoded
@@ -13,9 +18,17 @@ struct Decoded
     std::vector<juce::Image> images, keyFrames;
 };
 
-// The images of the keys, on up to four threads (the calling one among them):
-// a set waits for its largest image rather than for the sum of all.
-Decoded decodeInParallel (const std::vector<PanelImageKey>& keys)
+// Work that nothing waits for yields to the message thread (and to the host's).
+void lowerThisThreadsPriority()
+{
+   #if JUCE_LINUX
+    setpriority (PRIO_PROCESS, (id_t) gettid(), 10);
+   #endif
+}
+
+// The images of the keys, on up to `maxThreads` threads (the calling one among
+// them): a set waits for its largest image rather than for the sum of all.
+Decoded decodeInParallel (const std::vector<PanelImageKey>& keys, size_t maxThreads, bool lowPriority)
 {
     Decoded out;
     out.images.resize (keys.size());
@@ -29,9 +42,14 @@ Decoded decodeInParallel (const std::vector<PanelImageKey>& keys)
     };
 
     std::vector<std::thread> helpers;
-    const auto threads = juce::jlimit<size_t> (1, 4, juce::jmin<size_t> (keys.size(), std::thread::hardware_concurrency()));
+    const auto threads = juce::jlimit<size_t> (1, maxThreads, juce::jmin<size_t> (keys.size(), std::thread::hardware_concurrency()));
     for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back (work);
+        helpers.emplace_back ([&]
+        {
+            if (lowPriority)
+                lowerThisThreadsPriority();
+            work();
+        });
 
     work();
     for (auto& helper : helpers)
@@ -52,7 +70,8 @@ struct BackgroundSet
         : keys (std::move (k)),
           thread ([this]
           {
-              decoded = decodeInParallel (keys);
+              lowerThisThreadsPriority();
+              decoded = decodeInParallel (keys, 2, true);
               done = true;
           })
     {
@@ -111,7 +130,7 @@ bool isPanelImageSetReady (bool hiRes)
 void decodePanelImageSet (const std::vector<PanelImageKey>& keys, bool hiRes)
 {
     const auto todo = missing (keys);
-    store (todo, decodeInParallel (todo));
+    store (todo, decodeInParallel (todo, 4, false));
     sets().ready[hiRes ? 1 : 0] = true;
 }
 
