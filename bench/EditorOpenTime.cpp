@@ -34,24 +34,13 @@ namespace
 {
 using vamor::bench::nowMs;
 using vamor::bench::ProbedWindow;
+using vamor::bench::runUntil;
 
 void runFor (double ms)
 {
     const auto end = nowMs() + ms;
     while (nowMs() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-}
-
-bool runUntil (const std::function<bool()>& condition, double timeoutMs = 10000.0)
-{
-    const auto end = nowMs() + timeoutMs;
-    while (! condition())
-    {
-        if (nowMs() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-    return true;
 }
 
 // Resident memory in MiB, after returning freed heap pages to the system so

@@ -11,20 +11,6 @@ using vamor::test::pumpMessages;
 
 namespace
 {
-class CountingPanel : public VamorPanel
-{
-public:
-    using VamorPanel::VamorPanel;
-
-    void paint (juce::Graphics& g) override
-    {
-        ++paints;
-        VamorPanel::paint (g);
-    }
-
-    int paints = 0;
-};
-
 // How far apart two pictures of the same size are: the mean difference per channel (0..255).
 double meanDifference (const juce::Image& a, const juce::Image& b)
 {
