@@ -10,7 +10,9 @@
 //     waiting, (a) from the first paint of a 200 % open through the second
 //     after it, and (b) when the host resizes a settled 100 % window to 200 %,
 //     from the end of the host's resize call through the second after it (the
-//     call itself, X server round trips, is printed apart).
+//     call itself, X server round trips, is printed apart);
+//   - beside them, what the same windows cost with nothing of ours in them: an
+//     empty window's first paint at both sizes, and its stall after the resize.
 // Run by hand under Xvfb:
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/vamor_editor_open [runs]
 #include "core/VamorProcessor.h"
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -104,6 +107,13 @@ private:
     std::thread thread;
 };
 
+// Stands for the editor in the measures of a window alone: opaque, one colour.
+struct EmptyPanel : juce::Component
+{
+    EmptyPanel() { setOpaque (true); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+};
+
 struct Open
 {
     double construction = 0.0, firstPaint = 0.0;
@@ -173,6 +183,34 @@ int measureOnce (const juce::String& kind)
         runFor (1000.0);
         std::printf ("%.2f\n", probe.longestMs());
     }
+    else if (kind == "empty100" || kind == "empty200")
+    {
+        // What a window of that size costs before anything of ours is in it.
+        const auto scale = kind == "empty100" ? 1 : 2;
+        EmptyPanel empty;
+        empty.setSize (960 * scale, 340 * scale);
+        const auto t0 = nowMs();
+        window = std::make_unique<ProbedWindow> (empty);
+        if (! runUntil ([&] { return window->probe.firstCompleteAt != 0.0; }))
+            return 1;
+        std::printf ("%.2f\n", window->probe.firstCompleteAt - t0);
+        window.reset();
+    }
+    else if (kind == "emptyresize")
+    {
+        StallProbe probe;
+        EmptyPanel empty;
+        empty.setSize (960, 340);
+        window = std::make_unique<ProbedWindow> (empty);
+        if (! runUntil ([&] { return window->probe.firstCompleteAt != 0.0; }))
+            return 1;
+        runFor (1000.0);
+        window->setSize (1920, 680);
+        probe.reset();
+        runFor (1000.0);
+        std::printf ("%.2f\n", probe.longestMs());
+        window.reset();
+    }
     else if (kind == "stallresize")
     {
         StallProbe probe;
@@ -239,48 +277,51 @@ int main (int argc, char** argv)
     home.writeWindowSettings();
 
     const auto runs = args.isEmpty() ? 5 : juce::jmax (1, args[0].getIntValue());
-    std::vector<double> build100, paint100, total100, build200, paint200, total200, ratio, memory, stallOpen, stallResize, resizeCall;
+    const char* const kinds[] = { "open100", "open200", "memory", "stallopen", "stallresize", "empty100", "empty200", "emptyresize" };
+    std::map<juce::String, std::vector<std::vector<double>>> results;
 
     for (int i = 0; i < runs; ++i)
     {
-        const auto o100 = runChild ("open100");
-        const auto o200 = runChild ("open200");
-        const auto mem = runChild ("memory");
-        const auto so = runChild ("stallopen");
-        const auto sr = runChild ("stallresize");
-        if (o100.size() != 2 || o200.size() != 2 || mem.size() != 1 || so.size() != 1 || sr.size() != 2)
-            return 1;
+        for (const auto* kind : kinds)
+        {
+            const auto values = runChild (kind);
+            if (values.isEmpty())
+                return 1;
+            auto& columns = results[kind];
+            columns.resize ((size_t) values.size());
+            for (int v = 0; v < values.size(); ++v)
+                columns[(size_t) v].push_back (values[v].getDoubleValue());
+        }
 
-        build100.push_back (o100[0].getDoubleValue());
-        paint100.push_back (o100[1].getDoubleValue());
-        total100.push_back (build100.back() + paint100.back());
-        build200.push_back (o200[0].getDoubleValue());
-        paint200.push_back (o200[1].getDoubleValue());
-        total200.push_back (build200.back() + paint200.back());
-        ratio.push_back (total200.back() / total100.back());
-        memory.push_back (mem[0].getDoubleValue());
-        stallOpen.push_back (so[0].getDoubleValue());
-        stallResize.push_back (sr[0].getDoubleValue());
-        resizeCall.push_back (sr[1].getDoubleValue());
-
-        std::printf ("run %d: open 100 %% %.1f ms (construction %.1f, first paint %.1f); open 200 %% %.1f ms "
-                     "(construction %.1f, first paint %.1f); memory at 200 %% +%.1f MiB; longest stall after "
-                     "a 200 %% open %.1f ms, after a resize to 200 %% %.1f ms (the resize call %.1f ms)\n",
-                     i + 1, total100.back(), build100.back(), paint100.back(), total200.back(), build200.back(),
-                     paint200.back(), memory.back(), stallOpen.back(), stallResize.back(), resizeCall.back());
+        const auto last = [&] (const char* kind, size_t column) { return results[kind][column].back(); };
+        std::printf ("run %d: open 100 %% %.1f + %.1f ms, 200 %% %.1f + %.1f ms (empty windows %.1f, %.1f); memory +%.1f MiB; "
+                     "stalls %.1f ms after an open, %.1f ms after a resize (empty window %.1f, the resize call %.1f)\n",
+                     i + 1, last ("open100", 0), last ("open100", 1), last ("open200", 0), last ("open200", 1),
+                     last ("empty100", 0), last ("empty200", 0), last ("memory", 0), last ("stallopen", 0),
+                     last ("stallresize", 0), last ("emptyresize", 0), last ("stallresize", 1));
         std::fflush (stdout);
+    }
+
+    const auto med = [&] (const char* kind, size_t column) { return median (results[kind][column]); };
+    std::vector<double> total100, total200, ratio;
+    for (size_t i = 0; i < (size_t) runs; ++i)
+    {
+        total100.push_back (results["open100"][0][i] + results["open100"][1][i]);
+        total200.push_back (results["open200"][0][i] + results["open200"][1][i]);
+        ratio.push_back (total200.back() / total100.back());
     }
 
     std::printf ("median of %d runs:\n"
                  "  open at 100 %%:  %6.1f ms (construction %.1f, first paint %.1f)   goal <= 50 ms\n"
                  "  open at 200 %%:  %6.1f ms (construction %.1f, first paint %.1f)   goal <= 80 ms and <= 1.25 x the 100 %% open\n"
                  "  200 %% / 100 %%:  %6.2f\n"
+                 "  (an empty window's first paint: %.1f ms at 960 x 340, %.1f ms at 1920 x 680)\n"
                  "  memory of an editor at 200 %% over an empty window: +%.1f MiB   goal <= +24 MiB\n"
                  "  longest message-thread stall, first paint of a 200 %% open + 1 s: %.1f ms   goal <= 16 ms\n"
                  "  longest message-thread stall, resize from 100 to 200 %% + 1 s:    %.1f ms   goal <= 16 ms\n"
-                 "  (the host's resize call itself: %.1f ms)\n",
-                 runs, median (total100), median (build100), median (paint100), median (total200), median (build200),
-                 median (paint200), median (ratio), median (memory), median (stallOpen), median (stallResize),
-                 median (resizeCall));
+                 "  (an empty window's after the same resize: %.1f ms; the host's resize call itself: %.1f ms)\n",
+                 runs, median (total100), med ("open100", 0), med ("open100", 1), median (total200), med ("open200", 0),
+                 med ("open200", 1), median (ratio), med ("empty100", 0), med ("empty200", 0), med ("memory", 0),
+                 med ("stallopen", 0), med ("stallresize", 0), med ("emptyresize", 0), med ("stallresize", 1));
     return 0;
 }
