@@ -5,11 +5,13 @@
 #include "core/settings/SharedSettings.h"
 #include "kit/AccentColour.h"
 #include "kit/Dialogs.h"
+#include "kit/Fonts.h"
 #include "kit/Palette.h"
 #include "kit/online/UpdateTexts.h"
 #include "resources/PanelImageSets.h"
 
 #include <cmath>
+#include <thread>
 
 namespace ui = corvane::ui;
 
@@ -92,8 +94,19 @@ VamorEditor::VamorEditor (VamorProcessor& p)
     layoutChildren();
     applyUiScale (platform.uiScale(), true);
 
-    // The first paint finds its images decoded, in parallel rather than one by one.
+    // The first paint finds its images decoded, in parallel rather than one
+    // by one, the fonts loaded and the top bar's lit background made. The
+    // first loading of the fonts in a process (the seven faces, and
+    // fontconfig's search for the symbol face) takes about as long as the
+    // images, so it runs beside them, and the background after it.
+    std::thread beside ([this, scale = deviceScale()]
+    {
+        kest::typefaceCache();
+        kest::symbolFont (10.0f);
+        topBar.prepareBackground (scale);
+    });
     decodePanelImageSet (panel.imagesForPaint (paintsLargeImages()), paintsLargeImages());
+    beside.join();
 
     refreshTopBar();
     refreshMidiBadges();
@@ -276,12 +289,10 @@ void VamorEditor::timerCallback()
         decodePanelImageSetInBackground (panel.imagesForPaint (! paintsLargeImages()), ! paintsLargeImages());
 }
 
-bool VamorEditor::paintsLargeImages() const
+float VamorEditor::deviceScale() const
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    const auto deviceScale = uiScale * (display != nullptr ? (float) display->scale : 1.0f)
-                           * juce::Desktop::getInstance().getGlobalScaleFactor();
-    return deviceScale > 1.01f;
+    return uiScale * (display != nullptr ? (float) display->scale : 1.0f) * juce::Desktop::getInstance().getGlobalScaleFactor();
 }
 
 void VamorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)

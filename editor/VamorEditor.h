@@ -144,8 +144,10 @@ private:
     void layoutChildren();
     // The free area (without task bars) of the display that shows the editor.
     juce::Rectangle<int> displayUserArea() const;
+    // The window's pixels per canvas pixel at the current scale on the main display.
+    float deviceScale() const;
     // Whether the panel paints with its large (2x) images at the current scale.
-    bool paintsLargeImages() const;
+    bool paintsLargeImages() const { return deviceScale() > 1.01f; }
 
     VamorProcessor& processor;
     kest::MenuLook menuLook;

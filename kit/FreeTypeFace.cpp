@@ -23,6 +23,8 @@ struct FreeTypeFace::Library
     }
 
     FT_Library handle = nullptr;
+    // FreeType makes and drops a library's faces one at a time.
+    std::mutex faces;
 };
 
 namespace
@@ -162,6 +164,7 @@ FreeTypeFace::FreeTypeFace (std::shared_ptr<Library> lib, void* ftFace, Borrow b
 
 FreeTypeFace::~FreeTypeFace()
 {
+    const std::lock_guard<std::mutex> guard (library->faces);
     FT_Done_Face (asFace (face));
 }
 
@@ -175,8 +178,11 @@ juce::Typeface::Ptr FreeTypeFace::fromMemory (const void* data, size_t size, Bor
     auto lib = sharedLibrary();
     FT_Face f = nullptr;
 
-    if (lib == nullptr || data == nullptr || size == 0
-        || FT_New_Memory_Face (lib->handle, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &f) != 0)
+    if (lib == nullptr || data == nullptr || size == 0)
+        return {};
+
+    if (const std::lock_guard<std::mutex> guard (lib->faces);
+        FT_New_Memory_Face (lib->handle, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &f) != 0)
         return {};
 
     return make (std::move (lib), f, std::move (borrowFn));
@@ -187,7 +193,11 @@ juce::Typeface::Ptr FreeTypeFace::fromFile (const juce::File& file, int faceInde
     auto lib = sharedLibrary();
     FT_Face f = nullptr;
 
-    if (lib == nullptr || FT_New_Face (lib->handle, file.getFullPathName().toRawUTF8(), faceIndex, &f) != 0)
+    if (lib == nullptr)
+        return {};
+
+    if (const std::lock_guard<std::mutex> guard (lib->faces);
+        FT_New_Face (lib->handle, file.getFullPathName().toRawUTF8(), faceIndex, &f) != 0)
         return {};
 
     return make (std::move (lib), f, {});
