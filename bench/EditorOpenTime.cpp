@@ -75,7 +75,7 @@ public:
         thread.join();
     }
 
-    // Forgets what was seen so far, also a message posted before and still waiting.
+    // Forgets what was seen so far.
     void reset()
     {
         since = nowMs();
@@ -95,8 +95,9 @@ private:
             while (running && *delivered == 0.0)
                 std::this_thread::sleep_for (std::chrono::microseconds (100));
 
-            if (*delivered > 0.0 && posted >= since)
-                longest = std::max (longest.load(), delivered->load() - posted);
+            // A wait that began before a reset counts from the reset on.
+            if (const auto from = std::max (posted, since.load()); *delivered > from)
+                longest = std::max (longest.load(), delivered->load() - from);
 
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
