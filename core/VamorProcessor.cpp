@@ -3,7 +3,6 @@
 #include "core/LastInstanceRelease.h"
 #include "core/ParameterLayout.h"
 #include "editor/VamorEditor.h"
-#include "kit/online/Jobs.h"
 #include "kit/online/Log.h"
 #include "kit/online/SystemInfo.h"
 
@@ -39,7 +38,6 @@ VamorProcessor::VamorProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, &undoManager, corvane::StateCodec::rootTag, corvane::createParameterLayout())
 {
-    ++kest::online::liveInstances;
     platform = std::make_unique<corvane::Platform> (*this, parameters, undoManager);
 
     namespace ids = corvane::ids;
@@ -68,13 +66,13 @@ VamorProcessor::VamorProcessor()
 
 VamorProcessor::~VamorProcessor()
 {
+    // Its callback reports through the Platform, which goes next.
+    latencyTimer.stopTimer();
     // The last instance gone: what only instances use goes too.
     if (--liveProcessors == 0)
         corvane::runLastInstanceReleases();
     platform.reset();
-    // The last instance of the process also ends the background jobs.
-    kest::online::stopSharedWorkers();
-    latencyTimer.stopTimer();
+    // liveInstance goes next: the last instance of the process ends the background jobs.
 }
 
 EngineSettings VamorProcessor::readSettings() const noexcept
@@ -110,7 +108,7 @@ void VamorProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     if (getLatencySamples() != 0)
     {
         setLatencySamples (0);
-        updateHostDisplay (ChangeDetails().withLatencyChanged (true));
+        platform->hostDisplay().update (ChangeDetails().withLatencyChanged (true));
     }
 
     pendingLatency = -1;
@@ -278,7 +276,7 @@ void VamorProcessor::LatencyTimer::timerCallback()
     if (latency >= 0 && latency != processor.getLatencySamples())
     {
         processor.setLatencySamples (latency);
-        processor.updateHostDisplay (ChangeDetails().withLatencyChanged (true));
+        processor.platform->hostDisplay().update (ChangeDetails().withLatencyChanged (true));
     }
 }
 

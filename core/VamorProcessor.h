@@ -3,6 +3,7 @@
 #include "core/MeterValues.h"
 #include "core/dsp/DynamicsEngine.h"
 #include "core/platform/Platform.h"
+#include "kit/online/Jobs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -77,6 +78,9 @@ private:
     DynamicsEngine engine;
     std::atomic<int> pendingLatency { -1 };
     LatencyTimer latencyTimer { *this };
+    // Counted before the Platform is made and uncounted after it goes, also when
+    // the constructor throws; the last instance out stops the online jobs.
+    kest::online::LiveInstance liveInstance;
 
     juce::AudioParameterBool* bypassParameter = nullptr;
 

@@ -69,6 +69,9 @@ QuickStartPanel::QuickStartPanel (std::vector<Tile> tilesToShow, int selectedTil
     startButton.primary = true;
 
     showAtStartupToggle.setLookAndFeel (&checkLook);
+    // Return starts the selected tile whatever was clicked last: a focused check
+    // box would toggle itself instead.
+    showAtStartupToggle.setWantsKeyboardFocus (false);
     showAtStartupToggle.setColour (juce::ToggleButton::textColourId, p::ember50);
     showAtStartupToggle.setToggleState (callbacks.getShowAtStartup ? callbacks.getShowAtStartup() : true,
                                         juce::dontSendNotification);

@@ -90,8 +90,12 @@ VamorEditor::VamorEditor (VamorProcessor& p)
     editorLink.onStatusMessage = [this] (const juce::String& text) { deliverMessage (text); };
 
     setWantsKeyboardFocus (true);
-    setResizable (true, true);
+    // The host may resize; the corner grip is the editor's own, as the
+    // framework's does not grow with the window.
+    setResizable (true, false);
     layoutChildren();
+    grip = std::make_unique<ui::ResizeGrip> (*this, getConstrainer());
+    addAndMakeVisible (*grip);
     applyUiScale (platform.uiScale(), true);
 
     // The first paint finds its images decoded, in parallel rather than one
@@ -176,6 +180,8 @@ void VamorEditor::resized()
 
     const auto a = (float) getWidth() / (float) ui::canvasWidth;
     view.setTransform (juce::AffineTransform::scale (a));
+    if (grip != nullptr)
+        grip->place (getLocalBounds(), a);
 
     if (inLayout || std::abs (a - uiScale) <= 1.0e-4f)
         return;
@@ -205,6 +211,9 @@ void VamorEditor::applyUiScale (float scale, bool checkDisplay)
     const juce::ScopedValueSetter<bool> layout (inLayout, true);
     const auto size = ui::canvasSizeAt (s);
     setBounds (getX(), getY(), size.x, size.y);
+    // An unchanged size calls no resized().
+    if (grip != nullptr)
+        grip->place (getLocalBounds(), s);
     view.repaint();
 }
 

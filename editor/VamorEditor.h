@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/QuickStartPanel.h"
+#include "editor/ResizeGrip.h"
 #include "editor/VamorPanel.h"
 #include "kit/AboutCard.h"
 #include "kit/GlassOverlay.h"
@@ -114,6 +115,7 @@ public:
     kest::PresetBrowser* getOpenBrowser() const noexcept { return openBrowser; }
     kest::AboutCard* getOpenAbout() const noexcept { return openAbout; }
     corvane::ui::QuickStartPanel* getOpenQuickStart() const noexcept { return openQuickStart; }
+    corvane::ui::ResizeGrip* getResizeGrip() const noexcept { return grip.get(); }
 
 private:
     void saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
@@ -169,6 +171,9 @@ private:
     corvane::ui::QuickStartPanel* openQuickStart = nullptr;
     // The about card's answer to a check it started; dropped with the overlay.
     std::function<void (const juce::String&)> pendingReply;
+
+    // The corner grip, scaled with the window; made once the size limits exist.
+    std::unique_ptr<corvane::ui::ResizeGrip> grip;
 
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     // The last preset file chooser, and its window while that is open.

@@ -62,6 +62,12 @@ int framesOf (const juce::var& part)
 
 // The logo printed on the background, which opens the quick start.
 const juce::Rectangle<float> logoArea { 30.0f, 22.0f, 200.0f, 112.0f };
+
+juce::String badgeText (int controller) { return "CC " + juce::String (controller); }
+juce::Font badgeFont() { return kest::makeFont (1, 10.0f, 0.06f); }
+constexpr float badgeHeight = 12.0f;
+constexpr float badgePadding = 5.0f; // each side of the text
+constexpr float badgeGap = 2.0f;     // between the printed label and the badge
 } // namespace
 
 struct VamorPanel::Look
@@ -430,20 +436,28 @@ void VamorPanel::drawLearnMarks (juce::Graphics& g, const Control& c) const
         if (parameterId != c.getParameterId())
             continue;
 
-        const auto text = "CC " + juce::String (controller);
-        const auto font = kest::makeFont (1, 10.0f, 0.06f);
-        const juce::Rectangle<float> area (b.getX(), b.getBottom() - 2.0f, b.getWidth(), 12.0f);
-
-        // The badge sits on the printed label under the control: a dark plate
-        // behind it keeps both from turning into one unreadable word.
-        const auto plateWidth = font.getStringWidthFloat (text) + 14.0f;
+        const auto area = badgeArea (c, controller);
         g.setColour (kest::palette::slate950.withAlpha ((juce::uint8) 0xe0));
-        g.fillRoundedRectangle (area.withSizeKeepingCentre (plateWidth, area.getHeight()), 2.0f);
+        g.fillRoundedRectangle (area, 2.0f);
 
         g.setColour (kest::palette::gold);
-        g.setFont (font);
-        g.drawText (text, area, juce::Justification::centred, true);
+        g.setFont (badgeFont());
+        g.drawText (badgeText (controller), area, juce::Justification::centred, true);
     }
+}
+
+juce::Rectangle<float> VamorPanel::badgeArea (const Control& c, int controller) const
+{
+    // A dark plate as wide as its text: it stands on the bare plate below the
+    // printed label, where it neither hides the label nor runs into it.
+    const auto width = badgeFont().getStringWidthFloat (badgeText (controller)) + 2.0f * badgePadding;
+    const auto label = partBounds (parts[juce::Identifier (c.partName)]["label"]);
+    if (! label.isEmpty())
+        return { label.getCentreX() - width * 0.5f, label.getBottom() + badgeGap, width, badgeHeight };
+
+    // No label in the layout: just under the control.
+    const auto b = c.getBounds().toFloat();
+    return { b.getCentreX() - width * 0.5f, b.getBottom() - 2.0f, width, badgeHeight };
 }
 
 void VamorPanel::drawBubble (juce::Graphics& g, const Control& c) const

@@ -75,6 +75,10 @@ public:
     // Alpha of the learn outline at a frame: pulses between 0.10 and 0.80.
     static float learnOutlineAlpha (int frame);
 
+    // Where a control's "CC n" badge for that controller is drawn: under the
+    // label printed beneath the control, clear of it.
+    juce::Rectangle<float> badgeArea (const Control& control, int controller) const;
+
 private:
     struct Look;
 

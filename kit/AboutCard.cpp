@@ -58,6 +58,10 @@ void drawCentred (juce::Graphics& g, juce::Drawable& drawable, juce::Rectangle<f
 AboutCard::Key::Key (const juce::String& keyText)
     : juce::Button (keyText)
 {
+    // The keyboard stays with the overlay around the card: Escape closes it
+    // whichever key was clicked last, and a check key that disables itself
+    // drops no focus.
+    setWantsKeyboardFocus (false);
 }
 
 AboutCard::Key::~Key() = default;
@@ -109,12 +113,7 @@ AboutCard::AboutCard (AboutInfo infoToShow)
     webKey.onClick = [this] { openWebsite(); };
 
     for (auto* key : { &checkKey, &manualKey, &webKey })
-    {
-        // The keyboard stays with the overlay around the card: a check key that
-        // disables itself would otherwise drop the focus, and Escape with it.
-        key->setMouseClickGrabsKeyboardFocus (false);
         addAndMakeVisible (*key);
-    }
     refresh();
 }
 

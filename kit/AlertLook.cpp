@@ -48,9 +48,8 @@ void drawAlertPanel (juce::Graphics& g, juce::AlertWindow& alert, const juce::Re
 {
     const auto bounds = alert.getLocalBounds().toFloat();
 
-    // The window is opaque: the panel's rounded corners show its darkest tone.
-    g.fillAll (palette::ember950);
-    drawMenuPanel (g, bounds);
+    // A message box is always an opaque window.
+    drawMenuWindow (g, bounds, true);
 
     const auto text = bounds.withTrimmedTop ((float) textTop).withTrimmedBottom ((float) alertKeyHeight() + 20.0f);
 

@@ -1,6 +1,7 @@
 #include "kit/Dialogs.h"
 #include "kit/AlertLook.h"
 #include "kit/DownloadLink.h"
+#include "kit/KeyboardReturn.h"
 #include "kit/OpenExternally.h"
 #include "kit/online/UpdateTexts.h"
 
@@ -83,23 +84,34 @@ void Watch::componentBeingDeleted (juce::Component& c)
     all.erase (std::remove_if (all.begin(), all.end(), [this] (const auto& w) { return w.get() == this; }), all.end());
 }
 
+// Gives the keyboard back before the dialog's own follow-up runs, which may
+// take it elsewhere (a card it opens, another dialog).
 class ResultCallback : public juce::ModalComponentManager::Callback
 {
 public:
-    explicit ResultCallback (std::function<void (int)> f) : fn (std::move (f)) {}
+    ResultCallback (juce::AlertWindow& w, juce::Component* parent, std::function<void (int)> f)
+        : window (&w), keyboard (parent), fn (std::move (f))
+    {
+    }
+
     void modalStateFinished (int result) override
     {
+        keyboard.giveBack (window.getComponent());
         if (fn)
             fn (result);
     }
 
 private:
+    juce::Component::SafePointer<juce::AlertWindow> window;
+    KeyboardReturn keyboard;
     std::function<void (int)> fn;
 };
 
-void show (juce::AlertWindow* window, std::function<void (int)> onResult)
+void show (juce::AlertWindow* window, juce::Component* parent, std::function<void (int)> onResult)
 {
-    window->enterModalState (true, onResult ? new ResultCallback (std::move (onResult)) : nullptr, true);
+    // Made before the window takes the keyboard, to note who had it.
+    auto* callback = new ResultCallback (*window, parent, std::move (onResult));
+    window->enterModalState (true, callback, true);
 }
 } // namespace
 
@@ -120,7 +132,7 @@ void showMessage (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
 {
     auto* window = makeAlertWindow (parent, lookAndFeel, title, message);
     window->addButton ("OK", 0, returnKey, escapeKey);
-    show (window, {});
+    show (window, parent, {});
 }
 
 void askYesNo (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
@@ -130,7 +142,7 @@ void askYesNo (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
     auto* window = makeAlertWindow (parent, lookAndFeel, title, message);
     window->addButton (yesText, 1, returnKey);
     window->addButton (noText, 0, escapeKey);
-    show (window, [onYes = std::move (onYes)] (int result)
+    show (window, parent, [onYes = std::move (onYes)] (int result)
     {
         if (result == 1 && onYes)
             onYes();
@@ -145,7 +157,7 @@ void showUpdateAlert (juce::Component* parent, juce::LookAndFeel* lookAndFeel, c
         window->addButton ("DOWNLOAD", 1, returnKey);
     window->addButton ("LATER", 0, escapeKey);
 
-    show (window, [address = info.download, downloadable] (int result)
+    show (window, parent, [address = info.download, downloadable] (int result)
     {
         if (result == 1 && downloadable)
             openExternally (address);

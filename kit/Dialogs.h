@@ -9,11 +9,13 @@
 // The kit's message boxes. Each is an asynchronous, self-deleting modal window
 // over its parent: result 1 is the affirmative button (Return), 0 the negative one
 // (Escape). A window never outlives its parent: deleting the parent (or
-// dismissDialogs) closes it with result 0.
+// dismissDialogs) closes it with result 0. When one closes, the keyboard goes
+// back to what had it when it opened (an open card), else to the editor.
 namespace kest
 {
 // The bare window (no icon, the given look when not null, placed over parent); the
-// caller adds buttons and enters the modal state.
+// caller adds buttons and enters the modal state (and gives the keyboard back,
+// see KeyboardReturn).
 juce::AlertWindow* makeAlertWindow (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
                                     const juce::String& title, const juce::String& message);
 

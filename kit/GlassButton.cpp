@@ -6,6 +6,9 @@ namespace kest
 GlassButton::GlassButton (const juce::String& buttonText)
     : juce::Button (buttonText)
 {
+    // A glass key sits on a card whose Return and Escape are the card's own; a
+    // focused button would click itself on Return instead.
+    setWantsKeyboardFocus (false);
 }
 
 GlassButton::~GlassButton() = default;

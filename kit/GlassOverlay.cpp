@@ -35,6 +35,10 @@ GlassOverlay::CloseButton::CloseButton()
     : juce::Button ("close")
 {
     setTooltip ("Close");
+    // Return and Escape stay the card's: a focused button clicks itself on
+    // Return, and a press here would take the keyboard from the card's content.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 void GlassOverlay::CloseButton::paintButton (juce::Graphics& g, bool highlighted, bool down)

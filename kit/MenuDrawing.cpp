@@ -53,4 +53,12 @@ void drawMenuPanel (juce::Graphics& g, juce::Rectangle<float> r)
     g.setColour (sheen (0x21));
     g.drawRoundedRectangle (x + 1.5f, y + 1.5f, juce::jmax (0.0f, w - 3.0f), juce::jmax (0.0f, h - 3.0f), 5.5f, 1.0f);
 }
+
+void drawMenuWindow (juce::Graphics& g, juce::Rectangle<float> r, bool windowIsOpaque)
+{
+    if (windowIsOpaque)
+        g.fillAll (palette::ember950);
+
+    drawMenuPanel (g, r);
+}
 } // namespace kest

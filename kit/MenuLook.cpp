@@ -8,6 +8,13 @@ namespace kest
 namespace
 {
 const juce::String submenuArrow = juce::String::fromUTF8 ("\xe2\x96\xb8"); // ▸
+
+// A disabled row without an action, submenu or callback: nothing it could ever do.
+bool isNote (const juce::PopupMenu::Item& item)
+{
+    return ! item.isEnabled && ! item.isSeparator && item.action == nullptr && item.subMenu == nullptr
+        && item.customCallback == nullptr && item.commandManager == nullptr;
+}
 } // namespace
 
 MenuLook::MenuLook()
@@ -21,7 +28,11 @@ MenuLook::MenuLook()
 void MenuLook::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
                                                    const juce::PopupMenu::Options&)
 {
-    drawMenuPanel (g, { 0.0f, 0.0f, (float) width, (float) height });
+    // The framework's own rule for a menu window: opaque unless its background
+    // colour is translucent and the desktop can show through (a compositor).
+    const auto opaqueWindow = findColour (juce::PopupMenu::backgroundColourId).isOpaque()
+                           || ! juce::Desktop::canUseSemiTransparentWindows();
+    drawMenuWindow (g, { 0.0f, 0.0f, (float) width, (float) height }, opaqueWindow);
 }
 
 void MenuLook::drawPopupMenuItemWithOptions (juce::Graphics& g, const juce::Rectangle<int>& area, bool isHighlighted,
@@ -52,9 +63,10 @@ void MenuLook::drawPopupMenuItemWithOptions (juce::Graphics& g, const juce::Rect
         g.fillRect (area);
     }
 
-    const auto textColour = ! item.isEnabled ? palette::ember300.withAlpha ((juce::uint8) 0x66)
-                            : item.isTicked  ? palette::paleGold
-                                             : palette::ember50;
+    const auto textColour = isNote (item)     ? palette::ember300
+                            : ! item.isEnabled ? palette::ember300.withAlpha ((juce::uint8) 0x66)
+                            : item.isTicked    ? palette::paleGold
+                                               : palette::ember50;
     const juce::Rectangle<float> textBox ((float) x + 9.0f, (float) y, (float) juce::jmax (0, w - 18), (float) juce::jmax (0, h));
     drawMenuText (g, item.text, textBox, juce::Justification::centredLeft, textColour, 11.5f);
 

@@ -6,7 +6,9 @@ namespace kest
 {
 // The look of every popup menu: a translucent warm panel, upper-case condensed
 // rows, a gold bar on ticked rows and a right-hand column for short texts
-// ("ON"/"OFF", a value, the submenu arrow).
+// ("ON"/"OFF", a value, the submenu arrow). A disabled row with nothing it
+// could do (a help text, "No mappings yet") is a note to read: it is drawn
+// readable, not dimmed like a command out of reach.
 class MenuLook : public KestLookAndFeel
 {
 public:

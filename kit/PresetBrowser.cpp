@@ -2,6 +2,7 @@
 
 #include "kit/Fonts.h"
 #include "kit/GlassDrawing.h"
+#include "kit/KeyboardReturn.h"
 #include "kit/Palette.h"
 
 #include <algorithm>
@@ -516,7 +517,16 @@ void PresetBrowser::showPrompt (juce::AlertWindow* window, std::function<void (i
     // One prompt at a time: a new one replaces one still open.
     prompt.deleteAndZero();
     prompt = window;
-    window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), true);
+
+    // Noted before the prompt takes the keyboard; given back before the result
+    // is acted on, so the arrows and Return work on the list again at once.
+    const KeyboardReturn keyboard (this);
+    const juce::Component::SafePointer<juce::AlertWindow> closing (window);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([keyboard, closing, fn = std::move (onResult)] (int result)
+    {
+        keyboard.giveBack (closing.getComponent());
+        fn (result);
+    }), true);
 }
 
 juce::AlertWindow* PresetBrowser::makePrompt (const juce::String& title, const juce::String& message)

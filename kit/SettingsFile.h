@@ -45,7 +45,7 @@ namespace keys
 inline constexpr const char* checkForUpdates = "checkForUpdates";
 inline constexpr const char* lastUpdateCheck = "lastUpdateCheck";    // milliseconds since 1970 as text
 inline constexpr const char* updateUrl = "updateUrl";                // default owned by the update checker
-inline constexpr const char* criticalShownPrefix = "criticalShown_"; // + version
+inline constexpr const char* criticalShownPrefix = "criticalShown_"; // + a plain version, else "sha256_" + its hash
 } // namespace keys
 
 namespace defaults

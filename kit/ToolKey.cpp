@@ -9,6 +9,8 @@ ToolKey::ToolKey (const juce::String& name, bool toggle)
     : juce::Button (name), toggleStyle (toggle)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    // A clicked key keeps no keyboard: Return would click it again.
+    setWantsKeyboardFocus (false);
 }
 
 void ToolKey::paintButton (juce::Graphics& g, bool highlighted, bool down)

@@ -5,9 +5,10 @@ namespace corvane
 Platform::Platform (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters,
                     juce::UndoManager& undoManager)
     : learnMap (processor),
+      display (processor),
       actions (processor, [this] { tick(); }),
-      session (processor, parameters, undoManager, actions, changeBroadcaster),
-      codec (processor, parameters, session, learnMap, storedUiScale)
+      session (processor, parameters, undoManager, actions, changeBroadcaster, display),
+      codec (processor, parameters, session, learnMap, storedUiScale, display)
 {
 }
 
@@ -23,6 +24,7 @@ void Platform::tick()
 {
     learnMap.applyPendingValues();
     session.cutLongUndoStep();
+    display.flush();
 }
 
 void Platform::onAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/ActionQueue.h"
+#include "core/platform/HostDisplay.h"
 #include "core/platform/MidiLearnMap.h"
 #include "core/platform/PresetSession.h"
 #include "core/platform/StateCodec.h"
@@ -141,6 +142,8 @@ public:
     MidiLearnMap& midiLearn() noexcept { return learnMap; }
     const MidiLearnMap& midiLearn() const noexcept { return learnMap; }
     SwitchFader& fader() noexcept { return actions.fader(); }
+    // How the processor and the Platform tell the host about program and latency changes.
+    HostDisplay& hostDisplay() noexcept { return display; }
 
 private:
     void tick();
@@ -148,6 +151,7 @@ private:
     juce::ChangeBroadcaster changeBroadcaster;
     MidiLearnMap learnMap;
     std::atomic<float> storedUiScale { 0.0f };
+    HostDisplay display;
 
     ActionQueue actions;
     PresetSession session;

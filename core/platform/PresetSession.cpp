@@ -47,8 +47,8 @@ bool PresetSession::IdentityAction::undo()
 }
 
 PresetSession::PresetSession (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& tree, juce::UndoManager& um,
-                              ActionQueue& queue, juce::ChangeBroadcaster& changeBroadcaster)
-    : processor (p), parameters (tree), undoManager (um), actions (queue), changes (changeBroadcaster)
+                              ActionQueue& queue, juce::ChangeBroadcaster& changeBroadcaster, HostDisplay& display)
+    : processor (p), parameters (tree), undoManager (um), actions (queue), changes (changeBroadcaster), hostDisplay (display)
 {
     processor.addListener (this);
     const juce::ScopedLock sl (historyLock);
@@ -427,7 +427,7 @@ void PresetSession::restore (const Identity& restored, const std::function<void(
 
 void PresetSession::updateHostProgramDisplay()
 {
-    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+    hostDisplay.update (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 
 PresetSession::Identity PresetSession::currentIdentity() const

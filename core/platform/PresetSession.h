@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/ActionQueue.h"
+#include "core/platform/HostDisplay.h"
 #include "core/platform/PresetBank.h"
 #include "core/presets/PresetRecord.h"
 
@@ -72,7 +73,8 @@ public:
     };
 
     PresetSession (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters,
-                   juce::UndoManager& undoManager, ActionQueue& actions, juce::ChangeBroadcaster& changes);
+                   juce::UndoManager& undoManager, ActionQueue& actions, juce::ChangeBroadcaster& changes,
+                   HostDisplay& hostDisplay);
     ~PresetSession() override;
 
     // Loading.
@@ -155,6 +157,7 @@ private:
     juce::UndoManager& undoManager;
     ActionQueue& actions;
     juce::ChangeBroadcaster& changes;
+    HostDisplay& hostDisplay;
 
     juce::CriticalSection historyLock;
 

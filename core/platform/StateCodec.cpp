@@ -129,8 +129,8 @@ uint32_t statedLength (const void* data, size_t size)
 } // namespace
 
 StateCodec::StateCodec (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& tree, PresetSession& s,
-                        MidiLearnMap& map, std::atomic<float>& scale)
-    : processor (p), parameters (tree), session (s), learnMap (map), uiScale (scale), stateType (rootTag)
+                        MidiLearnMap& map, std::atomic<float>& scale, HostDisplay& display)
+    : processor (p), parameters (tree), session (s), learnMap (map), uiScale (scale), hostDisplay (display), stateType (rootTag)
 {
 }
 
@@ -271,6 +271,7 @@ void StateCodec::restoreState (const void* data, int size)
         });
     });
 
-    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+    // A VST3 host also learns it from the controller's state call that follows, on its own thread.
+    hostDisplay.update (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 } // namespace corvane

@@ -27,7 +27,7 @@ public:
     static constexpr const char* rootTag = "VAMOR";
 
     StateCodec (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameters,
-                PresetSession& session, MidiLearnMap& learnMap, std::atomic<float>& uiScale);
+                PresetSession& session, MidiLearnMap& learnMap, std::atomic<float>& uiScale, HostDisplay& hostDisplay);
 
     void saveState (juce::MemoryBlock& destination);
     // Invalid data changes nothing but cancels a waiting host program change.
@@ -52,6 +52,7 @@ private:
     PresetSession& session;
     MidiLearnMap& learnMap;
     std::atomic<float>& uiScale;
+    HostDisplay& hostDisplay;
     const juce::Identifier stateType;
 
     // Guards restoredState: the last restored parameter entries, kept so that host

@@ -47,6 +47,13 @@ int keepGoing (void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return juce::Thread::currentThreadShouldExit() ? 1 : 0;
 }
 
+// Where a redirect may lead: from an https address only to https, so that no
+// redirect drops the request to plain HTTP. Up from http is allowed.
+const char* redirectSchemes (const juce::String& address)
+{
+    return address.startsWithIgnoreCase ("https://") ? "https" : "http,https";
+}
+
 curl_slist* append (curl_slist* list, const juce::String& line)
 {
     auto* grown = curl_slist_append (list, line.toRawUTF8());
@@ -88,7 +95,7 @@ juce::String httpFetch (const juce::URL& url, const juce::String& body, int time
 
     bool ok = curl_easy_setopt (c, CURLOPT_URL, address.toRawUTF8()) == CURLE_OK
            && curl_easy_setopt (c, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
-           && curl_easy_setopt (c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK
+           && curl_easy_setopt (c, CURLOPT_REDIR_PROTOCOLS_STR, redirectSchemes (address)) == CURLE_OK
            && curl_easy_setopt (c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
            && curl_easy_setopt (c, CURLOPT_MAXREDIRS, maxRedirects) == CURLE_OK
            && curl_easy_setopt (c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK

@@ -8,6 +8,8 @@
 #include "kit/online/UpdateDocument.h"
 #include "kit/online/Versions.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 namespace kest::online
 {
 namespace
@@ -16,6 +18,16 @@ constexpr int updateSlot = 0;
 constexpr int fetchTimeoutMs = 5000;
 constexpr juce::int64 dayMs = 24 * 60 * 60 * 1000;
 
+// The key that records a critical version's alert. A plain version names the key
+// itself, as it always has, so keys written before still count; any other text
+// goes in as its SHA-256, so every version gets a key and none shapes its text.
+juce::String criticalShownKey (const juce::String& version)
+{
+    const juce::String prefix (settings::keys::criticalShownPrefix);
+    if (isPlainVersion (version))
+        return prefix + version;
+    return prefix + "sha256_" + juce::SHA256 (version.toUTF8()).toHexString();
+}
 
 // Inside the gate when the last check is less than a day ago. A time more than a day
 // ahead cannot come from this clock's past checks, and would block checks for as long.
@@ -97,6 +109,13 @@ bool UpdateChecker::run (bool force)
     }
 
     auto found = readUpdateInfo (document);
+    if (found.latest.length() > maxVersionLength)
+    {
+        log ("Update check failed: the advertised version is longer than " + juce::String (maxVersionLength) + " characters");
+        state = checkFailed;
+        return isUpdateAvailable();
+    }
+
     const bool available = found.latest.isNotEmpty() && compareVersions (found.latest, version) > 0;
     log ("Update check: latest version " + found.latest + (available ? ", newer than " + version : ", up to date"));
     {
@@ -124,11 +143,10 @@ bool UpdateChecker::shouldShowCritical()
 {
     const auto current = info();
 
-    // The version becomes part of a settings key, so only plain version text may.
-    if (! isUpdateAvailable() || ! current.critical || ! isPlainVersion (current.latest))
+    if (! isUpdateAvailable() || ! current.critical)
         return false;
 
-    const auto key = settings::keys::criticalShownPrefix + current.latest;
+    const auto key = criticalShownKey (current.latest);
     const bool shown = settings::withFile ([&] (juce::PropertiesFile& f)
     {
         return f.getBoolValue (key, settings::defaults::criticalShown);

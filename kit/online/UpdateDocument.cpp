@@ -1,4 +1,5 @@
 #include "kit/online/UpdateDocument.h"
+#include "kit/online/Log.h"
 #include "kit/online/Product.h"
 
 #include <limits>
@@ -89,6 +90,15 @@ bool safeToParse (const juce::String& text)
     return true;
 }
 
+// Signed is not the same as fit to show: one line, at most maxLength characters.
+juce::String shownText (const juce::var& value, int maxLength)
+{
+    const auto text = singleLine (value.toString());
+    if (text.length() <= maxLength)
+        return text;
+    return text.substring (0, maxLength - 1).trimEnd() + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+}
+
 bool hexToBytes (const juce::String& hex, int size, juce::MemoryBlock& out)
 {
     const auto digits = hex.length();
@@ -163,14 +173,14 @@ UpdateInfo readUpdateInfo (const juce::var& document)
     if (document.getDynamicObject() == nullptr)
         return info;
 
-    info.latest = document["latest"].toString();
-    info.released = document["released"].toString();
+    info.latest = singleLine (document["latest"].toString());
+    info.released = shownText (document["released"], maxReleasedLength);
     info.critical = (bool) document["critical"];
     info.download = document["download"]["linux"].toString();
 
     if (const auto* notes = document["notes"].getArray())
-        for (const auto& note : *notes)
-            info.notes.add (note.toString());
+        for (int i = 0; i < juce::jmin (notes->size(), maxNotes); ++i)
+            info.notes.add (shownText (notes->getReference (i), maxNoteLength));
     return info;
 }
 } // namespace kest::online

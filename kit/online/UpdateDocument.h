@@ -14,6 +14,14 @@ namespace kest::online
 inline constexpr int maxDocumentBytes = 64 * 1024;
 inline constexpr int maxDocumentDepth = 32;
 
+// What a signed document may show. A "latest" longer than maxVersionLength makes
+// the document unusable (the checker refuses it); a longer release text or note
+// is cut, and notes past maxNotes are left out.
+inline constexpr int maxVersionLength = 64;
+inline constexpr int maxReleasedLength = 64;
+inline constexpr int maxNoteLength = 200;
+inline constexpr int maxNotes = 10;
+
 // The JSON object in text, or a void var: not an object, malformed, too large, too
 // deeply nested, or holding a number the framework's reader cannot take safely.
 juce::var parseDocumentText (const juce::String& text);
@@ -31,6 +39,8 @@ juce::String unsignedText (const juce::var& document);
 bool namesThisProduct (const juce::var& document);
 
 // The information the document carries; the download address is its "download"
-// object's member "linux".
+// object's member "linux". The texts it shows (version, release text, notes) come
+// on one line each, control characters blanked as in the log, cut to their bounds
+// with an ellipsis; the version is never cut.
 UpdateInfo readUpdateInfo (const juce::var& document);
 } // namespace kest::online

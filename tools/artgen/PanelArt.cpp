@@ -671,15 +671,25 @@ juce::Image PanelArt::shadow (const Part& p, int scale) const
     return image;
 }
 
-juce::Image PanelArt::preview (int scale) const
+juce::Image PanelArt::preview (const Images& images, int scale) const
 {
-    auto image = background (scale);
-    juce::Graphics g (image);
+    auto image = [&] (const juce::String& name, const char* extension)
+    {
+        const auto found = images.find (name + "_" + juce::String (scale) + "x." + extension);
+        return found != images.end() ? found->second : juce::Image();
+    };
+
+    auto result = image ("bg", "jpg").createCopy();
+    if (! result.isValid())
+        return result;
+
+    juce::Graphics g (result);
     g.addTransform (juce::AffineTransform::scale ((float) scale));
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     auto drawFrame = [&] (const Part& p, int frame)
     {
-        const auto img = strip (p, scale);
+        const auto img = image (p.name, "png");
         const auto fh = img.getHeight() / p.frames;
         const auto box = p.box.toNearestInt();
         g.drawImage (img, box.getX(), box.getY(), box.getWidth(), box.getHeight(), 0, frame * fh, img.getWidth(), fh);
@@ -694,7 +704,7 @@ juce::Image PanelArt::preview (int scale) const
     {
         if (p.kind == "knob")
         {
-            g.drawImage (shadow (p, scale), p.shadowBox, juce::RectanglePlacement::stretchToFit);
+            g.drawImage (image (p.name + "_shadow", "png"), p.shadowBox, juce::RectanglePlacement::stretchToFit);
             drawFrame (p, juce::roundToInt (defaultValue (p.name) * (float) (p.frames - 1)));
         }
         else if (p.kind == "lamp")
@@ -702,6 +712,6 @@ juce::Image PanelArt::preview (int scale) const
             drawFrame (p, 1);
         }
     }
-    return image;
+    return result;
 }
 } // namespace artgen

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <map>
 #include <vector>
 
 namespace artgen
@@ -40,8 +41,12 @@ public:
     juce::Image strip (const Part& part, int scale) const;
     juce::Image shadow (const Part& part, int scale) const;
 
-    // The whole panel as the plug-in paints it: knobs at their defaults, every lamp and LED lit.
-    juce::Image preview (int scale) const;
+    // Written images by file name ("mix_1x.png").
+    using Images = std::map<juce::String, juce::Image>;
+
+    // The whole panel as the plug-in paints it from the images at that scale:
+    // knobs at their defaults, every lamp and LED lit.
+    juce::Image preview (const Images&, int scale) const;
 
     static float defaultValue (const juce::String& knob);
 

@@ -1,6 +1,8 @@
 // vamor_artgen LAYOUT FONTS OUT PREVIEW
-// Draws every panel image listed in LAYOUT (ui_layout.json) at 1x and 2x, and the six
-// logos, into OUT; writes the whole-panel review pictures into PREVIEW.
+// Draws every panel image listed in LAYOUT (ui_layout.json) at 2x and reduces it to
+// 1x, writes the six logos into OUT, and the whole-panel review pictures into PREVIEW.
+#include "HalfSize.h"
+#include "JpegFile.h"
 #include "Logos.h"
 #include "PanelArt.h"
 
@@ -8,24 +10,18 @@
 
 namespace
 {
-bool writeImage (const juce::Image& image, const juce::File& file, bool jpeg)
+// The background's print is the smallest type on the panel, in part coloured:
+// every pixel keeps its own colour at both scales, and the 1x file's quality
+// stays high enough that the compression's ringing leaves the gaps inside its
+// figures open.
+constexpr bool backgroundFullChroma = true;
+int backgroundQuality (int scale) { return scale == 1 ? 95 : 90; }
+
+bool writePng (const juce::Image& image, const juce::File& file)
 {
     juce::MemoryOutputStream out;
-    auto ok = false;
-
-    if (jpeg)
-    {
-        juce::JPEGImageFormat format;
-        format.setQuality (0.9f);
-        ok = format.writeImageToStream (image, out);
-    }
-    else
-    {
-        juce::PNGImageFormat format;
-        ok = format.writeImageToStream (image, out);
-    }
-
-    return ok && file.replaceWithData (out.getData(), out.getDataSize());
+    juce::PNGImageFormat format;
+    return format.writeImageToStream (image, out) && file.replaceWithData (out.getData(), out.getDataSize());
 }
 
 int fail (const juce::String& message)
@@ -58,27 +54,49 @@ int main (int argc, char* argv[])
         return fail ("cannot create the output folders");
 
     const artgen::PanelArt art (parts, fonts);
+    artgen::PanelArt::Images images; // what was written, for the review pictures
+
+    // Each image is drawn once, at 2x; its 1x file is that drawing reduced.
+    auto writeBoth = [&] (const juce::String& name, const juce::Image& large, int frames)
+    {
+        const juce::Image sizes[] = { artgen::halfSize (large, frames), large };
+
+        for (const int scale : { 1, 2 })
+        {
+            const auto file = name + "_" + juce::String (scale) + "x.png";
+            if (! writePng (sizes[scale - 1], outFolder.getChildFile (file)))
+                return false;
+            images[file] = sizes[scale - 1];
+        }
+        return true;
+    };
+
+    for (const auto& part : parts)
+    {
+        if (! writeBoth (part.name, art.strip (part, 2), part.frames))
+            return fail ("cannot write " + part.name);
+
+        if (part.kind == "knob" && ! writeBoth (part.name + "_shadow", art.shadow (part, 2), 1))
+            return fail ("cannot write the shadow of " + part.name);
+    }
+
+    const auto background = art.background (2);
+    const juce::Image backgrounds[] = { artgen::halfSize (background, 1), background };
 
     for (const int scale : { 1, 2 })
     {
-        const auto suffix = "_" + juce::String (scale) + "x";
-
-        if (! writeImage (art.background (scale), outFolder.getChildFile ("bg" + suffix + ".jpg"), true))
+        const auto file = "bg_" + juce::String (scale) + "x.jpg";
+        const auto jpeg = artgen::encodeJpeg (backgrounds[scale - 1], backgroundQuality (scale), backgroundFullChroma);
+        if (! outFolder.getChildFile (file).replaceWithData (jpeg.getData(), jpeg.getSize()))
             return fail ("cannot write the background");
 
-        for (const auto& part : parts)
-        {
-            if (! writeImage (art.strip (part, scale), outFolder.getChildFile (part.name + suffix + ".png"), false))
-                return fail ("cannot write " + part.name);
-
-            if (part.kind == "knob"
-                && ! writeImage (art.shadow (part, scale), outFolder.getChildFile (part.name + "_shadow" + suffix + ".png"), false))
-                return fail ("cannot write the shadow of " + part.name);
-        }
-
-        if (! writeImage (art.preview (scale), previewFolder.getChildFile ("panel_preview" + suffix + ".png"), false))
-            return fail ("cannot write the preview");
+        // The review shows the background as the plug-in decodes it, artefacts and all.
+        images[file] = juce::ImageFileFormat::loadFrom (jpeg.getData(), jpeg.getSize());
     }
+
+    for (const int scale : { 1, 2 })
+        if (! writePng (art.preview (images, scale), previewFolder.getChildFile ("panel_preview_" + juce::String (scale) + "x.png")))
+            return fail ("cannot write the preview");
 
     // The logos, and a sheet of them on light and dark grounds for review.
     juce::Image sheet (juce::Image::RGB, 960, 400, true, juce::SoftwareImageType());
@@ -101,7 +119,7 @@ int main (int argc, char* argv[])
         ++index;
     }
 
-    if (! writeImage (sheet, previewFolder.getChildFile ("logos_preview.png"), false))
+    if (! writePng (sheet, previewFolder.getChildFile ("logos_preview.png")))
         return fail ("cannot write the logo sheet");
 
     return 0;

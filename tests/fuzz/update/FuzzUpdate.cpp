@@ -1,9 +1,11 @@
 // One update document per call, as the network could serve it. Nothing may crash
-// or hang; a signature never verifies against the built-in key by chance; and the
-// version order stays an order.
+// or hang; a signature never verifies against the built-in key by chance; the
+// texts a document shows are single lines within their bounds; and the version
+// order stays an order.
 
 #include "kit/DownloadLink.h"
 #include "kit/online/HttpFetch.h"
+#include "kit/online/Log.h"
 #include "kit/online/UpdateDocument.h"
 #include "kit/online/UpdateTexts.h"
 #include "kit/online/Versions.h"
@@ -47,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         check (unsignedText (document).startsWithChar ('{'));
         const auto info = readUpdateInfo (document);
+        check (info.released.length() <= maxReleasedLength && info.notes.size() <= maxNotes);
+        for (const auto& shown : info.notes)
+            check (shown.length() <= maxNoteLength && kest::singleLine (shown) == shown);
+        check (kest::singleLine (info.latest) == info.latest && kest::singleLine (info.released) == info.released);
         namesThisProduct (document);
         kest::isDownloadLink (info);
         updateAlertText (info);

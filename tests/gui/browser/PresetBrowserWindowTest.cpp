@@ -306,6 +306,62 @@ TEST_P (PresetBrowserWindowTest, KeepOpenLoadsAsTheArrowsMove)
     EXPECT_TRUE (pumpMessages (5000, [&s] { return s.processor.platform->currentName() == "Kick Punch"; }));
 }
 
+TEST_P (PresetBrowserWindowTest, ReturnLoadsWhicheverKeyWasClickedLast)
+{
+    Scene s;
+    gui::TestWindow window (s.canvas, scale());
+    ASSERT_TRUE (window.isReady());
+    const auto key = [&s] (const char* text) -> juce::Button&
+    {
+        for (auto* child : s.browser->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == text)
+                return *b;
+        throw std::runtime_error (text);
+    };
+
+    gui::click (*s.browser, s.chip ("User"));
+    ASSERT_TRUE (press (juce::KeyPress::downKey));
+    const auto selection = s.browser->getSelectionKey();
+    ASSERT_TRUE (selection.startsWith ("U:"));
+
+    // The toggles clicked (FACTORY and USER twice, back to both shown), the rest
+    // pressed and released off, which clicks nothing.
+    struct Case
+    {
+        const char* key;
+        int clicks;
+    };
+    const Case cases[] = { { "FACTORY", 2 }, { "USER", 2 }, { "KEEP OPEN", 1 }, { "SAVE AS...", 1 },
+                           { "LOAD", 0 }, { "DELETE", 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        auto& k = key (c.key);
+        for (int i = 0; i < c.clicks; ++i)
+            gui::click (k);
+        if (c.clicks == 0)
+        {
+            gui::drag (k, k.getLocalBounds().getCentre().toFloat(), { -30.0f, -30.0f });
+        }
+        ASSERT_TRUE (vamor::test::dispatchPendingMessages());
+        const bool keepOpen = s.keepOpen;
+        const auto loads = s.loaded.size();
+        const auto closes = s.closes;
+
+        EXPECT_TRUE (press (juce::KeyPress::returnKey));
+        ASSERT_TRUE (vamor::test::dispatchPendingMessages());
+        EXPECT_EQ (s.loaded.size(), loads + 1);
+        EXPECT_EQ (s.loaded[s.loaded.size() - 1], selection);
+        EXPECT_EQ (s.closes, closes + 1);
+        EXPECT_EQ (s.keepOpen, keepOpen) << "Return never switches KEEP OPEN";
+        EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
+    }
+    EXPECT_TRUE (s.keepOpen);
+    EXPECT_TRUE (static_cast<kest::GlassButton&> (key ("FACTORY")).selected);
+    EXPECT_TRUE (static_cast<kest::GlassButton&> (key ("USER")).selected);
+}
+
 TEST_P (PresetBrowserWindowTest, RenameFromTheRowMenuFollowsTheSelection)
 {
     Scene s;
@@ -330,6 +386,11 @@ TEST_P (PresetBrowserWindowTest, RenameFromTheRowMenuFollowsTheSelection)
     EXPECT_FALSE (corvane::userPresetFile ("Kick Soft").exists());
     EXPECT_EQ (s.browser->getSelectionKey(), "U:Kick Big");
     EXPECT_GE (s.rowOf ("U:Kick Big"), 0);
+
+    // The keyboard is the list's again as the prompt goes: the arrows move at once.
+    EXPECT_TRUE (pumpMessages (5000, [&s] { return s.browser->hasKeyboardFocus (true); }));
+    EXPECT_TRUE (press (juce::KeyPress::upKey));
+    EXPECT_NE (s.browser->getSelectionKey(), "U:Kick Big");
 }
 
 TEST_P (PresetBrowserWindowTest, DeleteOnlyThroughItsKeyAndIntoTheTrash)
@@ -484,7 +545,7 @@ TEST_P (PresetBrowserWindowTest, Screenshots)
     auto* menu = gui::topmostMenuWindow();
     if (auto* item = gui::findMenuItem (*menu, "Rename..."))
         gui::hover (*item, item->getLocalBounds().getCentre().toFloat());
-    gui::saveScreenshot (gui::captureScreenAround ({ &s.canvas, menu }), "", "preset-browser-rowmenu-200");
+    gui::saveScreenshot (gui::capture ({ &s.canvas, menu }), "", "preset-browser-rowmenu-200");
     EXPECT_NE (gui::findMenuItem (*menu, "Rename..."), nullptr);
     EXPECT_NE (gui::findMenuItem (*menu, "Remove from favourites"), nullptr);
     gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));

@@ -2,8 +2,11 @@
 
 #include "editor/ControlHelpTexts.h"
 #include "editor/VamorPanelControl.h"
+#include "tests/support/Contrast.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // The control menu's rows, and the menu and tooltips in a real window.
 namespace
@@ -179,7 +182,7 @@ TEST_P (ControlMenuWindow, ARightClickOnALampOpensItsMenuAtThePointer)
     ASSERT_NE (row, nullptr);
     EXPECT_NEAR ((float) row->getScreenBounds().getHeight(), 21.0f * GetParam(), 1.5f);
 
-    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu }), "editor", "control-menu-" + percentOf (GetParam()));
+    gui::saveScreenshot (gui::capture ({ editor.get(), menu }), "editor", "control-menu-" + percentOf (GetParam()));
 
     ASSERT_TRUE (gui::pickMenuItem ("GATE"));
     EXPECT_TRUE (pumpMessages (3000, [this] { return plainValue (processor, "mode") == 2.0f; }));
@@ -226,6 +229,33 @@ TEST_P (ControlMenuWindow, AControlsTooltipIsItsHelpLine)
     EXPECT_EQ (editor->getTooltipWindow(), nullptr);
     editor->setTooltipsEnabled (true);
     EXPECT_NE (editor->getTooltipWindow(), nullptr);
+}
+
+TEST_P (ControlMenuWindow, TheHelpRowReadsClearlyOnTheMenu)
+{
+    ASSERT_TRUE (window->isReady());
+    auto* knob = editor->getPanel().findControl ("release");
+    ASSERT_NE (knob, nullptr);
+    auto* menu = rightClick (*knob);
+    ASSERT_NE (menu, nullptr);
+    auto* help = gui::findMenuItem (*menu, corvane::ui::controlHelpText ("release"));
+    ASSERT_NE (help, nullptr);
+    gui::saveScreenshot (gui::capture ({ editor.get(), menu }), "editor", "control-menu-help-" + percentOf (GetParam()));
+
+    // Most of the row is its background; its brightest pixel is the text
+    // where a stroke covers a whole pixel.
+    const auto shot = gui::capture (*menu);
+    const auto topLeft = gui::windowPixelOf (*help, {});
+    const auto bottomRight = gui::windowPixelOf (*help, { (float) help->getWidth(), (float) help->getHeight() });
+    std::vector<juce::Colour> pixels;
+    for (int y = topLeft.y; y < bottomRight.y; ++y)
+        for (int x = topLeft.x; x < bottomRight.x; ++x)
+            pixels.push_back (gui::pixelAt (shot, { x, y }));
+    ASSERT_FALSE (pixels.empty());
+    std::sort (pixels.begin(), pixels.end(), [] (auto a, auto b) { return vamor::test::luminance (a) < vamor::test::luminance (b); });
+    const auto background = pixels[pixels.size() / 2], text = pixels.back();
+    const auto ratio = vamor::test::contrast (text, background);
+    EXPECT_GE (ratio, vamor::test::readableText) << text.toDisplayString (true) << " on " << background.toDisplayString (true);
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, ControlMenuWindow, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);

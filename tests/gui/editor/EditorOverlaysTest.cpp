@@ -220,7 +220,7 @@ TEST_P (EditorOverlaysAtScale, TheBrowsersRowMenuIsScaledWithTheWindow)
     ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostMenuWindow() != nullptr; }));
     auto* menu = gui::topmostMenuWindow();
     EXPECT_FLOAT_EQ (menu->getDesktopScaleFactor(), editor->getUiScale());
-    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu }), "overlays",
+    gui::saveScreenshot (gui::capture ({ editor.get(), menu }), "overlays",
                          "editor-browser-rowmenu-" + percentOf (editor->getUiScale()));
     gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostMenuWindow() == nullptr; }));
@@ -384,7 +384,7 @@ TEST_F (EditorOverlays, MessagesAndAlertsGoWithTheWindow)
     EXPECT_EQ (alert->getName(), "VAMOR");
     EXPECT_TRUE (gui::alertText (*alert).contains ("The preset could not be saved.")) << gui::alertText (*alert);
     EXPECT_EQ (kest::openDialogs (&editor->getView()).size(), 1);
-    gui::saveScreenshot (gui::capture (*alert), "overlays", "editor-message-100");
+    gui::saveScreenshot (gui::capture ({ editor.get(), alert }), "overlays", "editor-message-100");
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; }));
 
@@ -577,6 +577,38 @@ TEST_F (EditorUpdates, AReplyDroppedWithTheCardArrivesAsAWindow)
     EXPECT_EQ (gui::topmostAlertWindow()->getName(), "Update available");
     EXPECT_TRUE (vamor::test::dispatchPendingMessages());
     EXPECT_EQ (kest::openDialogs (&editor->getView()).size(), 1);
+}
+
+TEST_F (EditorUpdates, TheKeysWorkAgainOnceAMessageOrAlertIsClosed)
+{
+    open();
+    moveAmount (7.0f);
+    editor->grabKeyboardFocus();
+
+    // "Check now" with no newer version: the answer in a message window; after
+    // its OK, Ctrl+Z undoes at once.
+    editor->checkForUpdatesNow();
+    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; }));
+    auto* message = gui::topmostAlertWindow();
+    EXPECT_EQ (message->getName(), "VAMOR");
+    gui::click (*buttonWithText (*message, "OK"));
+    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; }));
+    EXPECT_TRUE (gui::pressKey (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_TRUE (pumpMessages (2000, [&] { return plainValue (processor, "amount") != 7.0f; }));
+
+    // LATER on the update alert over the about card: Escape closes the card.
+    serve ("1.2.0");
+    auto& card = aboutCard();
+    ASSERT_TRUE (pumpMessages (5000, [&] { return editor->getOverlay()->hasKeyboardFocus (true); }));
+    gui::click (card.getCheckKey());
+    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; }));
+    auto* alert = gui::topmostAlertWindow();
+    EXPECT_EQ (alert->getName(), "Update available");
+    gui::click (*buttonWithText (*alert, "LATER"));
+    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; }));
+    EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (dispatchPending());
+    EXPECT_EQ (kindOf (*editor), Kind::none);
 }
 
 TEST_F (EditorUpdates, ManualOpensTheCopyInDocumentsElseThePage)

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 // The window at its stored scale, resized by the host, its shortcuts and its
 // top bar following the Platform.
 namespace
@@ -59,7 +63,108 @@ TEST_P (EditorAtScale, OpensAtTheStoredScaleAndFillsItsWindow)
         EXPECT_NE (gui::pixelAt (shot, at), juce::Colours::black) << at.toString();
 }
 
+// The artwork's bottom-right screw as a disc in canvas pixels: where the
+// photograph departs from the bare plate around it (the screw's metal and its
+// shadow), away from the machined edges.
+struct Disc
+{
+    juce::Point<float> centre;
+    float radius = 0.0f;
+};
+
+Disc cornerScrew()
+{
+    const auto bg = filmStripImage ("bg", true, "jpg");
+    const juce::Rectangle<int> corner (930 * 2, 270 * 2, 28 * 2, 28 * 2); // panel pixels at 2x
+
+    std::vector<float> levels;
+    for (int y = corner.getY(); y < corner.getBottom(); ++y)
+        for (int x = corner.getX(); x < corner.getRight(); ++x)
+            levels.push_back (bg.getPixelAt (x, y).getPerceivedBrightness());
+    std::nth_element (levels.begin(), levels.begin() + (long) levels.size() / 2, levels.end());
+    const auto plate = levels[levels.size() / 2];
+
+    std::vector<juce::Point<float>> screw;
+    for (int y = corner.getY(); y < corner.getBottom(); ++y)
+        for (int x = corner.getX(); x < corner.getRight(); ++x)
+            if (std::abs (bg.getPixelAt (x, y).getPerceivedBrightness() - plate) > 0.06f)
+                screw.push_back ({ (float) x * 0.5f, (float) y * 0.5f + 40.0f }); // on the canvas, under the top bar
+
+    Disc disc;
+    if (screw.empty())
+        return disc;
+    for (const auto& p : screw)
+        disc.centre += p / (float) screw.size();
+    for (const auto& p : screw)
+        disc.radius = juce::jmax (disc.radius, disc.centre.getDistanceFrom (p) + 0.5f);
+    return disc;
+}
+
+TEST_P (EditorAtScale, TheCornerGripGrowsWithTheWindowAndStaysClearOfTheScrew)
+{
+    const auto scale = GetParam();
+    processor.platform->setUiScale (scale);
+    auto editor = openEditor (processor);
+    gui::TestWindow window (*editor);
+    ASSERT_TRUE (window.isReady());
+    ASSERT_TRUE (dispatchPending());
+
+    const auto screw = cornerScrew();
+    ASSERT_GT (screw.radius, 4.0f);
+    ASSERT_LT (screw.radius, 9.0f);
+    ASSERT_LT (screw.centre.getDistanceFrom ({ 946.0f, 326.0f }), 2.0f);
+
+    // What the grip draws: the window with it against the window without it.
+    auto* grip = editor->getResizeGrip();
+    ASSERT_NE (grip, nullptr);
+    grip->setVisible (false);
+    const auto bare = gui::capture (*editor);
+    grip->setVisible (true);
+    const auto shown = gui::capture (*editor);
+
+    juce::Rectangle<int> drawn;
+    auto nearest = 1.0e6f;
+    for (int y = 0; y < shown.getHeight(); ++y)
+        for (int x = 0; x < shown.getWidth(); ++x)
+            if (shown.getPixelAt (x, y) != bare.getPixelAt (x, y))
+            {
+                drawn = drawn.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : drawn.getUnion ({ x, y, 1, 1 });
+                const auto onCanvas = (juce::Point<float> ((float) x, (float) y) + juce::Point<float> (0.5f, 0.5f)) / scale;
+                nearest = juce::jmin (nearest, onCanvas.getDistanceFrom (screw.centre) - screw.radius);
+            }
+
+    ASSERT_FALSE (drawn.isEmpty());
+    EXPECT_GT (nearest, 1.0f) << "canvas pixels between the grip and the screw";
+    // In the corner, at the window's scale.
+    EXPECT_EQ (drawn.getRight(), shown.getWidth());
+    EXPECT_EQ (drawn.getBottom(), shown.getHeight());
+    EXPECT_GE ((float) drawn.getWidth(), 12.0f * scale);
+    EXPECT_LE ((float) drawn.getWidth(), 18.0f * scale + 1.0f);
+    gui::saveScreenshot (shown.getClippedImage (shown.getBounds().removeFromRight (juce::roundToInt (60 * scale))
+                                                    .removeFromBottom (juce::roundToInt (40 * scale))),
+                         "editor", "corner-grip-" + percentOf (scale));
+}
+
 INSTANTIATE_TEST_SUITE_P (Scales, EditorAtScale, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);
+
+TEST_F (EditorWindow, DraggingTheCornerGripResizesTheWindowInItsShape)
+{
+    auto editor = openEditor (processor);
+    gui::TestWindow window (*editor);
+    ASSERT_TRUE (window.isReady());
+    auto* grip = editor->getResizeGrip();
+    ASSERT_NE (grip, nullptr);
+
+    // Pressed near the corner, dragged 240 pixels right and 85 down: 125 %.
+    const auto from = grip->getBounds().getBottomRight().toFloat() - juce::Point<float> (4.0f, 4.0f);
+    gui::drag (*editor, from, from + juce::Point<float> (240.0f, 85.0f), 8);
+
+    EXPECT_EQ (editor->getWidth(), 1200);
+    EXPECT_EQ (editor->getHeight(), 425);
+    EXPECT_FLOAT_EQ (processor.platform->uiScale(), 1.25f);
+    EXPECT_EQ (grip->getBounds().getBottomRight(), editor->getLocalBounds().getBottomRight()) << "the grip follows the corner";
+    EXPECT_EQ (grip->getWidth(), juce::roundToInt (18.0f * 1.25f));
+}
 
 TEST_F (EditorWindow, UnsetScaleOpensAtOneHundredPercent)
 {

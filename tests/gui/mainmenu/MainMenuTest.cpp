@@ -422,7 +422,7 @@ TEST_F (MainMenu, CheckNowAnswersInAWindow)
     EXPECT_EQ (alert->getName(), "VAMOR");
     EXPECT_TRUE (gui::alertText (*alert).contains ("up to date")) << gui::alertText (*alert);
     EXPECT_FLOAT_EQ (static_cast<juce::Component*> (alert)->getDesktopScaleFactor(), 2.0f) << "as large as the window";
-    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), alert }), "mainmenu", "check-now-up-to-date-200");
+    gui::saveScreenshot (gui::capture ({ editor.get(), alert }), "mainmenu", "check-now-up-to-date-200");
     alert->exitModalState (0);
     EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
 
@@ -518,7 +518,7 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
     EXPECT_GE (menu->getScreenBounds().getWidth(), juce::roundToInt (236.0f * GetParam()) - 1);
     const auto key = editor->getTopBar().getMenuKey().getScreenBounds();
     EXPECT_NEAR (menu->getScreenY(), key.getBottom(), 12.0f * GetParam() + 2.0f) << "under the menu key";
-    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu }), "mainmenu", "main-menu-" + percentOf (GetParam()));
+    gui::saveScreenshot (gui::capture ({ editor.get(), menu }), "mainmenu", "main-menu-" + percentOf (GetParam()));
 
     // Hovering a row shows its help line in the menu's tooltip window.
     auto* smartItem = gui::findMenuItem (*menu, "Smart release");
@@ -530,7 +530,7 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
     ASSERT_TRUE (pumpMessages (5000, [this] { return menuTipWindow()->isVisible(); }));
     EXPECT_EQ (menuTipWindow()->getTipFor (*smart), corvane::ui::controlHelpText ("smart"));
     EXPECT_FALSE (editor->getTooltipWindow()->isVisible()) << "the editor's own tips stay in its window";
-    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu, menuTipWindow() }), "mainmenu",
+    gui::saveScreenshot (gui::capture ({ editor.get(), menu, menuTipWindow() }), "mainmenu",
                          "main-menu-tip-" + percentOf (GetParam()));
 
     // The SOUND section with a choice open.
@@ -540,7 +540,7 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
         << "the submenu opens on hover";
     auto* sub = gui::topmostMenuWindow();
     ASSERT_NE (gui::findMenuItem (*sub, "60 dB"), nullptr);
-    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), menu, sub }), "mainmenu",
+    gui::saveScreenshot (gui::capture ({ editor.get(), menu, sub }), "mainmenu",
                          "main-menu-sound-" + percentOf (GetParam()));
 
     // 150 % through the menu's own windows.

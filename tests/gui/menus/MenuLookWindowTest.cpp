@@ -1,6 +1,8 @@
+#include "kit/MenuDrawing.h"
 #include "kit/MenuLook.h"
 #include "kit/MenuRows.h"
 #include "kit/MenuTooltips.h"
+#include "kit/Palette.h"
 #include "kit/TipRow.h"
 #include "kit/TooltipLook.h"
 
@@ -156,7 +158,7 @@ TEST_P (MenuLookWindow, TooltipRowShowsItsTipAndRunsItsAction)
     EXPECT_EQ (host.menuTips.getWindow()->getTipFor (*row), row->getTooltip());
     EXPECT_FALSE (host.editorTips.isVisible()) << "the editor's own tooltip window sees only its own window";
 
-    gui::saveScreenshot (gui::captureScreenAround ({ menu, host.menuTips.getWindow() }), "menus", "menu-tooltip-" + percent());
+    gui::saveScreenshot (gui::capture ({ menu, host.menuTips.getWindow() }), "menus", "menu-tooltip-" + percent());
 
     gui::click (*row, { 60.0f, 10.0f });
     EXPECT_TRUE (pumpMessages (5000, [this] { return host.closed == 1; }));
@@ -195,6 +197,50 @@ TEST_P (MenuLookWindow, SubmenuOpensFromTheKeyboardInTheSameLook)
     ASSERT_TRUE (gui::pickMenuItem ("60 Hz"));
     EXPECT_TRUE (pumpMessages (5000, [this] { return host.closed == 1; }));
     EXPECT_EQ (host.ran, juce::StringArray ("60 Hz"));
+}
+
+TEST_P (MenuLookWindow, AnOpaqueMenuWindowShowsThePanelOverItsDarkestToneNotWhite)
+{
+    gui::TestWindow window (host, GetParam());
+    ASSERT_TRUE (window.isReady());
+    auto* menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    // No compositor on this display: the framework makes the window opaque and fills it white.
+    ASSERT_TRUE (menu->isOpaque());
+
+    const auto shot = gui::capture (*menu);
+    ASSERT_TRUE (shot.isValid());
+    gui::saveScreenshot (shot, "menus", "menu-window-" + percent());
+
+    // What the look draws for an opaque window, at the window's own pixel size.
+    const auto zoom = (float) shot.getWidth() / (float) menu->getWidth();
+    juce::Image expected (juce::Image::RGB, shot.getWidth(), shot.getHeight(), false, juce::SoftwareImageType());
+    {
+        juce::Graphics g (expected);
+        g.addTransform (juce::AffineTransform::scale (zoom));
+        g.fillAll (juce::Colours::white);
+        kest::drawMenuWindow (g, menu->getLocalBounds().toFloat(), true);
+    }
+
+    const auto close = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 3 && std::abs (a.getGreen() - b.getGreen()) <= 3
+            && std::abs (a.getBlue() - b.getBlue()) <= 3;
+    };
+    const auto right = shot.getWidth() - 1, bottom = shot.getHeight() - 1;
+    for (const auto corner : { juce::Point<int> (0, 0), juce::Point<int> (right, 0), juce::Point<int> (0, bottom),
+                               juce::Point<int> (right, bottom) })
+        EXPECT_TRUE (close (gui::pixelAt (shot, corner), kest::palette::ember950))
+            << corner.toString() << ": " << gui::pixelAt (shot, corner).toDisplayString (true);
+
+    // The panel in the border beside the rows, high and low.
+    for (const auto y : { 0.25f, 0.5f, 0.9f })
+    {
+        const auto at = gui::windowPixelOf (*menu, { 5.0f, (float) menu->getHeight() * y });
+        EXPECT_TRUE (close (gui::pixelAt (shot, at), expected.getPixelAt (at.x, at.y)))
+            << at.toString() << ": " << gui::pixelAt (shot, at).toDisplayString (true) << ", drawn "
+            << expected.getPixelAt (at.x, at.y).toDisplayString (true);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, MenuLookWindow, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);

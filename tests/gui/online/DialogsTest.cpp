@@ -6,6 +6,8 @@
 #include "kit/SettingsFile.h"
 #include "kit/online/EditorLink.h"
 #include "kit/online/Jobs.h"
+#include "kit/online/UpdateChecker.h"
+#include "kit/online/UpdateDocument.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/gui/GuiHarness.h"
 #include "tests/support/gui/ScaledWindowTest.h"
@@ -18,7 +20,7 @@
 #include <vector>
 
 // The kit's dialogs over a parent in a real window, keys and clicks through the
-// dialog's own window, at 100 % and 200 %.
+// dialog's own window, at 75, 100 and 200 %.
 namespace
 {
 namespace gui = vamor::test::gui;
@@ -79,6 +81,10 @@ protected:
         pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; });
         window.reset();
         kest::online::stopAllJobs();
+        editorLink.reset();
+        checker.reset();
+        if (server != nullptr)
+            kest::settings::file().removeValue (kest::settings::keys::updateUrl);
         ScaledWindowTest::TearDown();
     }
 
@@ -93,44 +99,77 @@ protected:
         return pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; });
     }
 
-    void screenshot (juce::Component& c, const juce::String& name)
+    // The dialog over its parent, as the user sees it.
+    void screenshot (juce::Component& dialog, const juce::String& name)
     {
-        gui::saveScreenshot (gui::capture (c), "online", name + "-" + percent());
+        gui::saveScreenshot (gui::capture ({ &parent, &dialog }), "online", name + "-" + percent());
+    }
+
+    // Serves the signed document and waits for the update alert that a manual
+    // check of it raises, shown over the parent as the editor shows it.
+    juce::AlertWindow* alertForServed (const juce::var& document)
+    {
+        server = std::make_unique<Server>();
+        server->serve ("/updates/vamor.json", Server::Response::text (vamor::test::signedText (document)));
+        kest::settings::file().setValue (kest::settings::keys::updateUrl, server->url ("/updates/vamor.json"));
+
+        checker = std::make_unique<kest::online::UpdateChecker>();
+        checker->publicKey = vamor::test::rsaKey().publicKey();
+        editorLink = std::make_unique<kest::online::EditorLink> (*checker);
+        editorLink->onUpdateAvailable = [this] (const kest::online::UpdateInfo& info) { kest::showUpdateAlert (&parent, &look, info); };
+        editorLink->checkNow();
+        return waitForAlert();
     }
 
     Parent parent;
     kest::MenuLook look; // the look the editor gives its dialogs
     std::unique_ptr<gui::TestWindow> window;
     vamor::test::RecordingLauncher launches;
+    std::unique_ptr<Server> server;
+    std::unique_ptr<kest::online::UpdateChecker> checker;
+    std::unique_ptr<kest::online::EditorLink> editorLink;
 };
 } // namespace
 
 TEST_P (Dialogs, AManualCheckShowsTheServedNotesAndReturnOpensTheDownload)
 {
     const juce::String link ("https://kestdsp.example/get/vamor-1.2.0.tar.gz");
-    Server server;
-    server.serve ("/updates/vamor.json", Server::Response::text (vamor::test::signedText (updateDocument (link))));
-    kest::settings::file().setValue (kest::settings::keys::updateUrl, server.url ("/updates/vamor.json"));
-
-    kest::online::UpdateChecker checker;
-    checker.publicKey = vamor::test::rsaKey().publicKey();
-    kest::online::EditorLink editorLink (checker);
-    editorLink.onUpdateAvailable = [this] (const kest::online::UpdateInfo& info) { kest::showUpdateAlert (&parent, &look, info); };
-    editorLink.checkNow();
-
-    auto* alert = waitForAlert();
+    auto* alert = alertForServed (updateDocument (link));
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Update available");
     EXPECT_TRUE (gui::alertText (*alert).contains (juce::String::fromUTF8 ("VAMOR 1.2.0 (March 2027) is available.\n\xc2\xb7 Faster attack detector in GATE mode")))
         << gui::alertText (*alert);
     EXPECT_EQ (gui::alertButtons (*alert), "DOWNLOAD|LATER");
-    EXPECT_EQ (server.requests().size(), 1u);
+    EXPECT_EQ (server->requests().size(), 1u);
     screenshot (*alert, "update-alert");
 
     ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
     ASSERT_TRUE (waitUntilClosed());
     EXPECT_EQ (launches.calls.joinIntoString ("|"), "xdg-open " + link);
-    kest::settings::file().removeValue (kest::settings::keys::updateUrl);
+}
+
+TEST_P (Dialogs, ASignedDocumentShowsItsTextsOnOneLineEachAndBounded)
+{
+    auto document = updateDocument ("https://kestdsp.example/get/vamor-1.2.0.tar.gz");
+    document.getDynamicObject()->setProperty ("latest", juce::String::fromUTF8 ("1.2.0\r\n\x1b[2J\x07"));
+    document.getDynamicObject()->setProperty ("notes", juce::Array<juce::var> { juce::String::repeatedString ("Faster attack. ", 2700),
+                                                                               "Fixes\r\na click\x1b[0m" });
+    auto* alert = alertForServed (document);
+    ASSERT_NE (alert, nullptr);
+    screenshot (*alert, "update-alert-bounded");
+    const auto text = gui::alertText (*alert);
+    const auto lines = juce::StringArray::fromLines (text);
+    EXPECT_EQ (lines.size(), 3) << text;
+    EXPECT_TRUE (lines[0].contains ("VAMOR 1.2.0   [2J  (March 2027) is available.")) << lines[0];
+    EXPECT_LE (lines[1].length(), 2 + kest::online::maxNoteLength);
+    EXPECT_EQ (lines[2], juce::String::fromUTF8 ("\xc2\xb7 Fixes  a click [0m"));
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        EXPECT_TRUE (c == '\n' || c >= 0x20) << (int) c;
+    }
+    // The whole alert stays well within the screen, at either scale.
+    EXPECT_LT (alert->getScreenBounds().getHeight(), 700);
 }
 
 TEST_P (Dialogs, EscapeOrLaterOpensNothing)
@@ -242,6 +281,80 @@ TEST_P (Dialogs, AMessageClosesWithReturnOrEscape)
     }
 }
 
+TEST_P (Dialogs, TheKeyboardGoesBackToWhatHadItWhenADialogCloses)
+{
+    // The parent takes the keyboard as the editor does; the card in it as an overlay does.
+    struct Card : juce::Component
+    {
+        Card() { setWantsKeyboardFocus (true); }
+    };
+    Card card, other;
+    parent.setWantsKeyboardFocus (true);
+    for (auto* c : { &card, &other })
+    {
+        parent.addAndMakeVisible (*c);
+        c->setBounds (20, 20, 200, 100);
+    }
+
+    kest::online::UpdateInfo info;
+    info.latest = "1.2.0";
+    info.download = "https://kestdsp.example/get/vamor-1.2.0.tar.gz";
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+        const char* buttonOrNull; // clicked; else a key
+        int key;
+    };
+    const Case cases[] = {
+        { "message, Return", [&] { kest::showMessage (&parent, &look, "VAMOR", "Up to date."); }, nullptr, juce::KeyPress::returnKey },
+        { "message, OK", [&] { kest::showMessage (&parent, &look, "VAMOR", "Up to date."); }, "OK", 0 },
+        { "question, Return", [&] { kest::askYesNo (&parent, &look, "Save preset", "Replace it?", "REPLACE", "CANCEL", {}); }, nullptr, juce::KeyPress::returnKey },
+        { "question, Escape", [&] { kest::askYesNo (&parent, &look, "Save preset", "Replace it?", "REPLACE", "CANCEL", {}); }, nullptr, juce::KeyPress::escapeKey },
+        { "update, Escape", [&] { kest::showUpdateAlert (&parent, &look, info); }, nullptr, juce::KeyPress::escapeKey },
+        { "update, LATER", [&] { kest::showUpdateAlert (&parent, &look, info); }, "LATER", 0 },
+    };
+
+    const auto close = [&] (const Case& c)
+    {
+        auto* alert = waitForAlert();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_FALSE (card.hasKeyboardFocus (true)) << "the dialog has the keyboard while it is open";
+        if (c.buttonOrNull != nullptr)
+            gui::click (*button (*alert, c.buttonOrNull));
+        else
+            EXPECT_TRUE (gui::pressKey (juce::KeyPress (c.key)));
+        ASSERT_TRUE (waitUntilClosed());
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        card.grabKeyboardFocus();
+        c.open();
+        close (c);
+        EXPECT_TRUE (pumpMessages (deadlineMs, [&] { return card.hasKeyboardFocus (false); }));
+    }
+
+    // What had it went while the dialog was open: the parent takes it.
+    card.grabKeyboardFocus();
+    cases[0].open();
+    ASSERT_NE (waitForAlert(), nullptr);
+    card.setVisible (false);
+    close (cases[0]);
+    EXPECT_TRUE (pumpMessages (deadlineMs, [&] { return parent.hasKeyboardFocus (false); }));
+    card.setVisible (true);
+
+    // The dialog's own follow-up may take the keyboard elsewhere: it keeps it.
+    card.grabKeyboardFocus();
+    kest::askYesNo (&parent, &look, "Save preset", "Replace it?", "REPLACE", "CANCEL", [&] { other.grabKeyboardFocus(); });
+    close (cases[2]);
+    EXPECT_TRUE (vamor::test::dispatchPendingMessages());
+    EXPECT_TRUE (other.hasKeyboardFocus (false));
+    EXPECT_EQ (launches.calls.size(), 0);
+}
+
 TEST_P (Dialogs, ADialogNeverOutlivesItsParent)
 {
     int yes = 0;
@@ -299,4 +412,4 @@ TEST_P (Dialogs, AnAlertMadeOutsideTheDialogFunctionsGetsThePanelToo)
     EXPECT_TRUE (pumpMessages (deadlineMs, [&] { return result == 0; }));
 }
 
-INSTANTIATE_TEST_SUITE_P (Scales, Dialogs, ::testing::Values (1.0f, 2.0f), gui::scaleName);
+INSTANTIATE_TEST_SUITE_P (Scales, Dialogs, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 // The about card on its glass overlay in a real window at 75, 100 and 200 %,
 // with VAMOR's information: its keys through the window's peer, the check flow
 // and what it draws.
@@ -114,6 +116,33 @@ TEST_P (AboutCardWindow, ManualAndWebKeysOpenAndTheCloseButtonAsksToClose)
 
     gui::click (overlay->getCloseButton());
     EXPECT_EQ (closes, 1);
+}
+
+TEST_P (AboutCardWindow, NoKeyKeepsTheKeyboardEscapeClosesWhicheverWasClicked)
+{
+    gui::TestWindow window (canvas, GetParam());
+    ASSERT_TRUE (window.isReady());
+    auto& card = open();
+    overlay->grabKeyboardFocus();
+
+    // Each key clicked; the check key answered at once, so it is enabled again.
+    for (auto* key : { &card.getCheckKey(), &card.getManualKey(), &card.getWebKey() })
+    {
+        SCOPED_TRACE (key->getButtonText());
+        gui::click (*key);
+        if (reply != nullptr)
+            std::exchange (reply, nullptr) ("Up to date.");
+        const auto before = std::make_tuple (checks, manuals, opened.calls.size());
+
+        gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (vamor::test::dispatchPendingMessages());
+        EXPECT_EQ (std::make_tuple (checks, manuals, opened.calls.size()), before) << "Return clicked the key again";
+
+        const int closed = closes;
+        EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_EQ (closes, closed + 1);
+    }
+    EXPECT_EQ (std::make_tuple (checks, manuals, opened.calls.size()), std::make_tuple (1, 1, 1));
 }
 
 TEST_P (AboutCardWindow, DrawsTheWarmColumnAndTheRules)

@@ -138,5 +138,60 @@ TEST_P (QuickStartWindow, KeysAndCheckBoxCallTheirCallbacks)
     EXPECT_EQ (calls, juce::StringArray ("pick " + corvane::quickStartTiles()[3].presetName, "close"));
 }
 
+TEST_P (QuickStartWindow, ReturnAndEscapeStayThePanelsWhicheverKeyWasClickedLast)
+{
+    gui::TestWindow window (canvas, GetParam());
+    ASSERT_TRUE (window.isReady());
+    auto& panel = open (4);
+    ASSERT_TRUE (pumpMessages (5000, [&] { return panel.hasKeyboardFocus (false); }));
+    auto& toggle = panel.getShowAtStartupToggle();
+    const auto picked = juce::StringArray ("pick " + corvane::quickStartTiles()[4].presetName, "close");
+
+    // The check box clicked; each key pressed and released off it, which clicks
+    // nothing but used to leave the key with the keyboard.
+    struct Case
+    {
+        const char* name;
+        juce::Component* key;
+        bool click;
+    };
+    const Case cases[] = {
+        { "check box", &toggle, true },
+        { "BROWSE ALL", &panel.getBrowseAllButton(), false },
+        { "START", &panel.getStartButton(), false },
+        { "close", &overlay->getCloseButton(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        calls.clear();
+        const bool ticked = toggle.getToggleState();
+        if (c.click)
+        {
+            gui::click (*c.key, { 12.0f, 13.0f });
+            EXPECT_EQ (calls, juce::StringArray (ticked ? "startup off" : "startup on"));
+            calls.clear();
+        }
+        else
+        {
+            gui::drag (*c.key, c.key->getLocalBounds().getCentre().toFloat(), { -30.0f, -30.0f });
+            EXPECT_TRUE (calls.isEmpty());
+        }
+        const bool tickedNow = toggle.getToggleState();
+
+        EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
+        EXPECT_TRUE (vamor::test::dispatchPendingMessages());
+        EXPECT_EQ (calls, picked);
+        EXPECT_EQ (toggle.getToggleState(), tickedNow) << "Return never toggles the check box";
+        if (c.click)
+            gui::saveScreenshot (gui::capture (canvas), "overlays", "quickstart-return-after-check-" + percent());
+
+        calls.clear();
+        EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_EQ (calls, juce::StringArray ("overlay close"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Scales, QuickStartWindow, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);
 } // namespace

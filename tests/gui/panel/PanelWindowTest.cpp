@@ -1,5 +1,6 @@
 #include "PanelTestSupport.h"
 #include "core/ParameterIds.h"
+#include "resources/PanelImages.h"
 
 #include <gtest/gtest.h>
 
@@ -249,28 +250,36 @@ TEST_P (PanelWindow, OnlyTheDiscOfAControlTakesTheMouse)
     EXPECT_EQ (host.kinds (ids::amount), "be");
 }
 
-TEST_P (PanelWindow, LearnMarksOutlineTheTargetAndLabelMappedControls)
+TEST_P (PanelWindow, LearnMarksOutlineTheTargetAndBadgeMappedControlsClearOfTheirLabels)
 {
     const auto before = gui::capture (panel);
-    panel.setLearnState (ids::hfdet, { { 7, ids::hfdet }, { 9, ids::mode } });
+    const std::vector<std::pair<int, juce::String>> mappings {
+        { 7, ids::hfdet }, { 9, ids::mode }, { 21, ids::amount }, { 22, ids::release }, { 23, ids::mix },
+        { 24, ids::output }, { 100, ids::autogain }, { 127, ids::extsc }, { 64, ids::bypass },
+    };
+    panel.setLearnState (ids::amount, mappings);
     ASSERT_TRUE (waitFrames (panel, 10)); // off the pulse's darkest frames
     const auto marked = gui::capture (panel);
+    screenshot ("learn");
 
-    const auto& hf = control (ids::hfdet);
-    const auto badge = juce::Rectangle<float> ((float) hf.getX(), (float) hf.getBottom() - 2.0f, (float) hf.getWidth(), 12.0f);
-    EXPECT_GT (changedPixels (before, marked, panel, badge), 20);
-
-    const auto ring = juce::Rectangle<float> ((float) hf.getX() - 5.0f, (float) hf.getY() - 5.0f, (float) hf.getWidth() + 10.0f, 4.0f);
+    const auto& amount = control (ids::amount);
+    const auto ring = juce::Rectangle<float> ((float) amount.getX(), (float) amount.getY() - 5.0f, (float) amount.getWidth(), 4.0f);
     EXPECT_GT (changedPixels (before, marked, panel, ring), 5);
 
-    // Selector lamps carry no badge.
-    for (int i = 0; i < 3; ++i)
+    // The label printed under a mapped control reads as before; its badge stands just below it.
+    const auto& parts = layoutResource()["parts"];
+    for (const auto& c : panel.getControls())
     {
-        const auto& lamp = control (ids::mode, i);
-        const auto below = juce::Rectangle<float> ((float) lamp.getX(), (float) lamp.getBottom() - 2.0f, (float) lamp.getWidth(), 12.0f);
-        EXPECT_EQ (changedPixels (before, marked, panel, below), 0) << i;
+        const auto label = partBounds (parts[juce::Identifier (c->getPartName())]["label"]);
+        ASSERT_FALSE (label.isEmpty()) << c->getPartName();
+        const juce::Rectangle<float> below (label.getX() - 12.0f, label.getBottom(), label.getWidth() + 24.0f, 16.0f);
+
+        EXPECT_EQ (changedPixels (before, marked, panel, label), 0) << c->getPartName();
+        if (c->getKind() == VamorPanel::Control::Kind::selectorLamp) // no badge
+            EXPECT_EQ (changedPixels (before, marked, panel, below), 0) << c->getPartName();
+        else
+            EXPECT_GT (changedPixels (before, marked, panel, below), 40.0f * scale() * scale()) << c->getPartName();
     }
-    screenshot ("learn");
 }
 
 TEST_P (PanelWindow, DefaultAndMovedLooks)

@@ -102,7 +102,7 @@ void PresetDialogs::shoot (const juce::String& name)
 void PresetDialogs::shootScreen (const juce::String& name, juce::Component* other)
 {
     auto* alert = other != nullptr ? other : gui::topmostModal();
-    gui::saveScreenshot (gui::captureScreenAround ({ editor.get(), alert }), "presetfiles",
+    gui::saveScreenshot (gui::capture ({ editor.get(), alert }), "presetfiles",
                          name + "-" + vamor::test::gui::percentOf (editor->getUiScale()));
 }
 

@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P (Scales, PresetFilesAtScale, ::testing::Values (0.75f, 
 TEST_F (PresetDialogs, NamesNoFileCanHaveAndAnUnwritableFolderSaySo)
 {
     open (1.0f);
-    const auto saveAsAndRead = [this] (const juce::String& name) -> juce::String
+    // `screenshot`: a name to take the message under, while it shows.
+    const auto saveAsAndRead = [this] (const juce::String& name, const juce::String& screenshot = {}) -> juce::String
     {
         gui::click (*topKey ("SAVE AS"));
         if (waitForPlate() == nullptr)
@@ -124,6 +125,8 @@ TEST_F (PresetDialogs, NamesNoFileCanHaveAndAnUnwritableFolderSaySo)
         if (message == nullptr)
             return "no message";
         const auto text = message->getName() + ": " + messageOf (*message) + " [" + gui::alertButtons (*message) + "]";
+        if (screenshot.isNotEmpty())
+            shootScreen (screenshot, message);
         pressAlertButton (*message, "OK");
         pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; });
         return text;
@@ -135,9 +138,8 @@ TEST_F (PresetDialogs, NamesNoFileCanHaveAndAnUnwritableFolderSaySo)
     // A regular file where the presets folder should be.
     ASSERT_TRUE (corvane::userPresetsFolder().getParentDirectory().createDirectory());
     ASSERT_TRUE (corvane::userPresetsFolder().replaceWithText ("in the way"));
-    EXPECT_EQ (saveAsAndRead ("Lead"),
+    EXPECT_EQ (saveAsAndRead ("Lead", "not-writable-message"),
                "VAMOR: The preset could not be saved: the presets folder is not writable. [OK]");
-    shootScreen ("not-writable-message", nullptr);
     EXPECT_EQ (processor.platform->currentName(), "Init");
 }
 

@@ -93,6 +93,12 @@ TEST_P (TopBarWindow, EachKeyCallsItsOwnCallback)
         gui::click (key (c.key));
         EXPECT_TRUE (pumpMessages (2000, [this] { return ! calls.isEmpty(); })) << c.key;
         EXPECT_EQ (calls.joinIntoString (","), c.call) << c.key;
+
+        // A clicked key keeps no keyboard: Return does not click it again.
+        EXPECT_FALSE (key (c.key).hasKeyboardFocus (false)) << c.key;
+        gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (vamor::test::dispatchPendingMessages());
+        EXPECT_EQ (calls.joinIntoString (","), c.call) << c.key << " then Return";
     }
 
     // The owner toggles the slot keys, never a click.

@@ -12,6 +12,7 @@
 #include <poll.h>
 
 #include <cmath>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -638,6 +639,78 @@ TEST (ClapMainThread, HostTimersAndDescriptorsRunThePluginsTimers)
     h.destroyPlugin();
     EXPECT_TRUE (h.timers.empty());
     EXPECT_TRUE (h.fds.empty());
+}
+
+// CLAP allows the host's functions on the main thread only, but for the request_*
+// calls. While audio runs on a thread of the host's: MIDI-learned controller moves,
+// which the plug-in applies on its message thread, and state loads on the main thread.
+TEST (ClapMainThread, ThePluginCallsMainThreadFunctionsFromTheMainThreadOnly)
+{
+    TestHost h;
+    ASSERT_NE (h.createPlugin (module()), nullptr);
+
+    VamorProcessor reference;
+    juce::ValueTree midi ("MIDI");
+    midi.appendChild (juce::ValueTree ("CC").setProperty ("cc", 7, nullptr).setProperty ("param", "amount", nullptr), nullptr);
+    reference.platform->midiLearn().restoreFromState (midi);
+    juce::MemoryBlock learned;
+    reference.getStateInformation (learned);
+    const auto* bytes = static_cast<const uint8_t*> (learned.getData());
+    ASSERT_TRUE (loadState (h, { bytes, bytes + learned.getSize() }));
+
+    ASSERT_TRUE (h.plugin()->activate (h.plugin(), sampleRate, 1, blockSize));
+    std::atomic<int> controllerValue { 127 };
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        h.plugin()->start_processing (h.plugin());
+        juce::AudioBuffer<float> in (2, blockSize), out (2, blockSize);
+        in.clear();
+        while (running)
+        {
+            float* inputs[2] { in.getWritePointer (0), in.getWritePointer (1) };
+            float* outputs[2] { out.getWritePointer (0), out.getWritePointer (1) };
+            clap_audio_buffer_t inBuffers[1] { { inputs, nullptr, 2, 0, 0 } };
+            clap_audio_buffer_t outBuffers[1] { { outputs, nullptr, 2, 0, 0 } };
+            EventList events;
+            events.addMidi (0, 0xB0, 7, (uint8_t) controllerValue.load());
+            OutputEvents sent;
+            clap_process_t p {};
+            p.frames_count = blockSize;
+            p.audio_inputs = inBuffers;
+            p.audio_inputs_count = 1;
+            p.audio_outputs = outBuffers;
+            p.audio_outputs_count = 1;
+            p.in_events = events.get();
+            p.out_events = sent.get();
+            h.plugin()->process (h.plugin(), &p);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        h.plugin()->stop_processing (h.plugin());
+    });
+
+    const auto amountAt = [&] (int value)
+    {
+        const auto* amount = reference.parameters.getParameter ("amount");
+        const auto& range = amount->getNormalisableRange();
+        return (double) range.snapToLegalValue (range.convertFrom0to1 (value / 127.0f));
+    };
+    for (const int value : { 127, 0, 90 })
+    {
+        controllerValue = value;
+        EXPECT_TRUE (h.pumpUntil (3000, [&] { return std::abs (valueOf (h, "amount") - amountAt (value)) < 1.0e-4; })) << value;
+        ASSERT_TRUE (loadState (h, { bytes, bytes + learned.getSize() })) << "a state load while audio runs";
+    }
+
+    running = false;
+    audio.join();
+    h.plugin()->deactivate (h.plugin());
+    h.destroyPlugin();
+
+    const auto elsewhere = h.mainThreadCallsElsewhere();
+    EXPECT_TRUE (elsewhere.empty()) << elsewhere.size() << " calls, the first " << (elsewhere.empty() ? "" : elsewhere.front());
 }
 
 TEST (ClapMainThread, WorksWithAHostWithoutTimersOrDescriptors)

@@ -138,20 +138,26 @@ const void* TestHost::getExtension (const clap_host_t* h, const char* id)
 {
     auto& self = from (h);
     static const clap_host_params_t params = {
-        [] (const clap_host_t* host, uint32_t flags) { from (host).paramRescans.push_back (flags); },
-        [] (const clap_host_t*, clap_id, uint32_t) {},
+        [] (const clap_host_t* host, uint32_t flags)
+        {
+            from (host).checkMainThread ("params.rescan");
+            from (host).paramRescans.push_back (flags);
+        },
+        [] (const clap_host_t* host, clap_id, uint32_t) { from (host).checkMainThread ("params.clear"); },
         [] (const clap_host_t* host) { ++from (host).flushRequests; }
     };
     static const clap_host_timer_support_t timers = {
         [] (const clap_host_t* host, uint32_t period, clap_id* timerId)
         {
             auto& t = from (host);
+            t.checkMainThread ("timer_support.register_timer");
             *timerId = t.nextTimerId++;
             t.timers.push_back ({ *timerId, period, juce::Time::getMillisecondCounterHiRes() + period });
             return true;
         },
         [] (const clap_host_t* host, clap_id timerId)
         {
+            from (host).checkMainThread ("timer_support.unregister_timer");
             auto& t = from (host).timers;
             const auto before = t.size();
             t.erase (std::remove_if (t.begin(), t.end(), [timerId] (const Timer& x) { return x.id == timerId; }), t.end());
@@ -160,9 +166,13 @@ const void* TestHost::getExtension (const clap_host_t* h, const char* id)
     };
     static const clap_host_posix_fd_support_t fds = {
         [] (const clap_host_t* host, int fd, clap_posix_fd_flags_t flags)
-        { return from (host).fds.emplace (fd, flags).second; },
+        {
+            from (host).checkMainThread ("posix_fd_support.register_fd");
+            return from (host).fds.emplace (fd, flags).second;
+        },
         [] (const clap_host_t* host, int fd, clap_posix_fd_flags_t flags)
         {
+            from (host).checkMainThread ("posix_fd_support.modify_fd");
             auto& f = from (host).fds;
             auto it = f.find (fd);
             if (it == f.end())
@@ -170,10 +180,18 @@ const void* TestHost::getExtension (const clap_host_t* h, const char* id)
             it->second = flags;
             return true;
         },
-        [] (const clap_host_t* host, int fd) { return from (host).fds.erase (fd) == 1; }
+        [] (const clap_host_t* host, int fd)
+        {
+            from (host).checkMainThread ("posix_fd_support.unregister_fd");
+            return from (host).fds.erase (fd) == 1;
+        }
     };
-    static const clap_host_latency_t latency = { [] (const clap_host_t*) {} };
-    static const clap_host_state_t state = { [] (const clap_host_t* host) { ++from (host).dirtyMarks; } };
+    static const clap_host_latency_t latency = { [] (const clap_host_t* host) { from (host).checkMainThread ("latency.changed"); } };
+    static const clap_host_state_t state = { [] (const clap_host_t* host)
+    {
+        from (host).checkMainThread ("state.mark_dirty");
+        ++from (host).dirtyMarks;
+    } };
     static const clap_host_gui_t gui = {
         [] (const clap_host_t*) {},
         [] (const clap_host_t* host, uint32_t w, uint32_t hgt)
@@ -183,11 +201,12 @@ const void* TestHost::getExtension (const clap_host_t* h, const char* id)
         },
         [] (const clap_host_t*) { return true; },
         [] (const clap_host_t*) { return true; },
-        [] (const clap_host_t*, bool) {}
+        [] (const clap_host_t* host, bool) { from (host).checkMainThread ("gui.closed"); }
     };
     static const clap_host_track_info_t trackInfo = {
-        [] (const clap_host_t*, clap_track_info_t* info)
+        [] (const clap_host_t* host, clap_track_info_t* info)
         {
+            from (host).checkMainThread ("track_info.get");
             std::memset (info, 0, sizeof (*info));
             info->flags = CLAP_TRACK_INFO_HAS_TRACK_NAME | CLAP_TRACK_INFO_HAS_TRACK_COLOR;
             std::strcpy (info->name, "Drums");
@@ -239,6 +258,20 @@ void TestHost::destroyPlugin()
     if (instance != nullptr)
         instance->destroy (instance);
     instance = nullptr;
+}
+
+void TestHost::checkMainThread (const char* function)
+{
+    if (std::this_thread::get_id() == mainThread)
+        return;
+    const std::lock_guard<std::mutex> lock (elsewhereLock);
+    elsewhere.emplace_back (function);
+}
+
+std::vector<std::string> TestHost::mainThreadCallsElsewhere() const
+{
+    const std::lock_guard<std::mutex> lock (elsewhereLock);
+    return elsewhere;
 }
 
 void TestHost::pump()

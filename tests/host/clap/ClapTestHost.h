@@ -11,7 +11,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vamor::test
@@ -122,7 +124,13 @@ public:
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
     bool callbackPending = false;
 
+    // Host functions that CLAP allows on the main thread only (all but the
+    // request_* calls and the extension lookup), called from another thread.
+    std::vector<std::string> mainThreadCallsElsewhere() const;
+
 private:
+    void checkMainThread (const char* function);
+
     static TestHost& from (const clap_host_t* h) { return *static_cast<TestHost*> (h->host_data); }
     static const void* getExtension (const clap_host_t* h, const char* id);
 
@@ -130,6 +138,9 @@ private:
     clap_host_t host {};
     const clap_plugin_t* instance = nullptr;
     clap_id nextTimerId = 1;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    mutable std::mutex elsewhereLock;
+    std::vector<std::string> elsewhere;
 };
 
 // Streams over a byte vector that move at most `chunk` bytes per call.

@@ -120,18 +120,14 @@ TEST_P (ClapEditorAtScale, OpensAtTheSizeItsStateStores)
     EXPECT_EQ (size(), expected);
 
     // Drawn into the host's window: the panel's pixels where the host's window is black.
-    gui::x11::Capture shot;
+    juce::Image shot;
     ASSERT_TRUE (pumpUntil (5000, [&]
     {
-        return gui::x11::captureWindow (parent.getWindow(), shot)
-            && shot.argb[(size_t) (expected.y / 2) * (size_t) shot.width + expected.x / 2] != 0xff000000u;
+        shot = gui::captureNativeWindow (parent.getWindow());
+        return shot.isValid() && shot.getPixelAt ((int) expected.x / 2, (int) expected.y / 2) != juce::Colours::black;
     }));
-
-    juce::Image image (juce::Image::ARGB, (int) expected.x, (int) expected.y, true);
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            image.setPixelAt (x, y, juce::Colour (shot.argb[(size_t) y * (size_t) shot.width + (size_t) x]));
-    gui::saveScreenshot (image, {}, "editor_clap_" + juce::String (juce::roundToInt (scale * 100.0f)));
+    gui::saveScreenshot (shot.getClippedImage ({ (int) expected.x, (int) expected.y }), {},
+                         "editor_clap_" + juce::String (juce::roundToInt (scale * 100.0f)));
 
     view->destroy (host.plugin());
     EXPECT_FLOAT_EQ ((float) storedUiSize(), scale);
@@ -177,10 +173,10 @@ TEST_F (ClapEditor, TheMainMenuOpensAndItsSizeStepReachesTheHost)
 {
     X11TestWindow parent (2000, 800);
     show (parent);
-    gui::x11::Capture shot;
     ASSERT_TRUE (pumpUntil (5000, [&]
     {
-        return gui::x11::captureWindow (parent.getWindow(), shot) && shot.argb[(size_t) 170 * (size_t) shot.width + 480] != 0xff000000u;
+        const auto shot = gui::captureNativeWindow (parent.getWindow());
+        return shot.isValid() && shot.getPixelAt (480, 170) != juce::Colours::black;
     }));
 
     // The plug-in's menus are top-level windows of its own connection; a tip is smaller than any of them.
@@ -211,15 +207,11 @@ TEST_F (ClapEditor, TheMainMenuOpensAndItsSizeStepReachesTheHost)
     settle();
 
     // Drawn by the module: the menu's warm panel, not an empty window.
-    gui::x11::Capture screen;
-    ASSERT_TRUE (gui::x11::captureScreen (0, 0, menu.x + menu.width, std::max (menu.y + menu.height, 340), screen));
-    const auto panel = juce::Colour (screen.argb[(size_t) (menu.y + menu.height / 2) * (size_t) screen.width + (size_t) (menu.x + menu.width - 12)]);
+    const auto screen = gui::captureScreen ({ 0, 0, menu.x + menu.width, std::max (menu.y + menu.height, 340) });
+    ASSERT_TRUE (screen.isValid());
+    const auto panel = screen.getPixelAt (menu.x + menu.width - 12, menu.y + menu.height / 2);
     EXPECT_GT (panel.getRed(), panel.getBlue()) << "the menu panel is warm";
-    juce::Image image (juce::Image::ARGB, screen.width, screen.height, true);
-    for (int y = 0; y < screen.height; ++y)
-        for (int x = 0; x < screen.width; ++x)
-            image.setPixelAt (x, y, juce::Colour (screen.argb[(size_t) y * (size_t) screen.width + (size_t) x]));
-    gui::saveScreenshot (image, {}, "editor_clap_main_menu");
+    gui::saveScreenshot (screen, {}, "editor_clap_main_menu");
 
     // Rows are 21 pixels inside a 10-pixel border, separators 9: "UI size" is the seventh row, after a separator.
     ASSERT_TRUE (gui::x11::fakeClick (menu.x + 40, menu.y + 10 + 6 * 21 + 9 + 10));

@@ -22,22 +22,9 @@ ClapModule& module()
     return m;
 }
 
-juce::Image captured (const X11TestWindow& parent)
-{
-    gui::x11::Capture shot;
-    if (! gui::x11::captureWindow (parent.getWindow(), shot))
-        return {};
-
-    juce::Image image (juce::Image::ARGB, 960, 340, true);
-    for (int y = 0; y < juce::jmin (340, shot.height); ++y)
-        for (int x = 0; x < juce::jmin (960, shot.width); ++x)
-            image.setPixelAt (x, y, juce::Colour (shot.argb[(size_t) y * (size_t) shot.width + (size_t) x]));
-    return image;
-}
-
 bool showsQuickStart (const X11TestWindow& parent)
 {
-    const auto image = captured (parent);
+    const auto image = gui::captureNativeWindow (parent.getWindow());
     const auto at = ho::startKeyFillPixel();
     return image.isValid() && ho::isStartKeyFill (image.getPixelAt (at.x, at.y));
 }
@@ -84,7 +71,7 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     gui::x11::installErrorRecorder();
 
     ASSERT_TRUE (instance->host.pumpUntil (10000, [&] { return showsQuickStart (*parent); }));
-    gui::saveScreenshot (captured (*parent), "overlays", "host-clap-first-open-100");
+    gui::saveScreenshot (gui::captureNativeWindow (parent->getWindow()), "overlays", "host-clap-first-open-100");
     EXPECT_TRUE (ho::readSettingOnDisk ("quickStartSeen"));
     ASSERT_TRUE (instance->host.pumpUntil (10000, [&] { return silent.requests().size() == 1; }));
 
@@ -104,11 +91,11 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     gui::x11::installErrorRecorder();
     ASSERT_TRUE (instance->host.pumpUntil (5000, [&]
     {
-        const auto image = captured (*parent);
+        const auto image = gui::captureNativeWindow (parent->getWindow());
         return image.isValid() && image.getPixelAt (480, 170) != juce::Colours::black;
     }));
     EXPECT_FALSE (instance->host.pumpUntil (1500, [&] { return showsQuickStart (*parent); }));
-    gui::saveScreenshot (captured (*parent), "overlays", "host-clap-second-open-100");
+    gui::saveScreenshot (gui::captureNativeWindow (parent->getWindow()), "overlays", "host-clap-second-open-100");
     instance->close();
 
     gui::expectNoXErrors();

@@ -319,8 +319,12 @@ juce::Component* findMenuItem (juce::Component& menuWindow, const juce::String& 
 {
     for (auto* child : menuWindow.getChildren())
     {
+        // JUCE leaves a row that cannot be chosen (a disabled one) out of
+        // accessibility, but it keeps the row's title.
         if (auto* handler = child->getAccessibilityHandler();
-            handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem && handler->getTitle() == text)
+            handler != nullptr
+            && (handler->getRole() == juce::AccessibilityRole::menuItem || handler->getRole() == juce::AccessibilityRole::ignored)
+            && handler->getTitle() == text)
             return child;
         if (auto* inner = findMenuItem (*child, text))
             return inner;
@@ -354,63 +358,105 @@ bool pickMenuItem (const juce::String& text, int deadlineMs)
     return true;
 }
 
-juce::Image capture (juce::Component& c)
+namespace
 {
-    auto* peer = c.getPeer();
-    if (peer == nullptr)
-    {
-        ADD_FAILURE() << "the component is not in a window";
-        return {};
-    }
-
-    juce::Component::SafePointer<juce::Component> top (&peer->getComponent());
+// Waits until JUCE has painted the whole window with what is current: a probe
+// over it is painted last.
+bool waitForPaint (juce::Component& window, int deadlineMs)
+{
+    juce::Component::SafePointer<juce::Component> top (&window);
     PaintProbe probe;
     probe.setBounds (top->getLocalBounds());
     top->addAndMakeVisible (probe);
     probe.repaint();
-    const auto painted = pumpMessages (5000, [&] { return probe.paints > 0 || top == nullptr; });
+    const auto painted = pumpMessages (deadlineMs, [&] { return probe.paints > 0 || top == nullptr; });
     if (top != nullptr)
         top->removeChildComponent (&probe);
-    if (! painted || top == nullptr || ! juce::ComponentPeer::isValidPeer (peer))
-    {
-        ADD_FAILURE() << "the window was not repainted";
-        return {};
-    }
-
-    // A round trip on JUCE's own connection: the server has drawn all JUCE sent.
-    peer->isFocused();
-
-    x11::Capture pixels;
-    if (! x11::captureWindow (nativeWindowOf (*peer), pixels))
-    {
-        ADD_FAILURE() << "the X server gave no image of the window";
-        return {};
-    }
-    return toImage (pixels);
+    return painted && top != nullptr;
 }
 
-juce::Image captureScreenAround (std::initializer_list<juce::Component*> components)
+juce::Rectangle<int> screenPixelsOf (juce::ComponentPeer& peer)
+{
+    return juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer.getBounds());
+}
+} // namespace
+
+juce::Image capture (juce::Component& c)
+{
+    return capture ({ &c });
+}
+
+juce::Image capture (std::initializer_list<juce::Component*> components)
 {
     juce::Rectangle<int> area;
+    std::vector<juce::Component::SafePointer<juce::Component>> windows;
     for (auto* c : components)
     {
-        if (auto* peer = c != nullptr ? c->getPeer() : nullptr)
+        auto* peer = c != nullptr ? c->getPeer() : nullptr;
+        if (peer == nullptr)
         {
-            // Wait for the window's pending paints, as capture() does.
-            if (capture (*c).isNull())
-                return {};
-            const auto bounds = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds());
-            area = area.isEmpty() ? bounds : area.getUnion (bounds);
+            ADD_FAILURE() << "a component to capture is not in a window";
+            return {};
+        }
+        area = area.isEmpty() ? screenPixelsOf (*peer) : area.getUnion (screenPixelsOf (*peer));
+        windows.emplace_back (&peer->getComponent());
+    }
+
+    for (auto& window : windows)
+    {
+        if (window == nullptr || ! waitForPaint (*window, 5000))
+        {
+            ADD_FAILURE() << "the window was not repainted";
+            return {};
+        }
+    }
+    const auto listed = [&windows] (juce::Component* c)
+    {
+        return std::any_of (windows.begin(), windows.end(), [c] (const auto& w) { return w.getComponent() == c; });
+    };
+
+    // Other windows of ours over the area get their turn, then show as they
+    // are: JUCE holds a window's repaints while it waits for the server to
+    // finish an earlier one, and a menu's tip window was seen to wait longer
+    // than any deadline; the screen then shows what it last drew.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* other = desktop.getComponent (i); other != nullptr && other->isShowing() && ! listed (other)
+                                                    && screenPixelsOf (*other->getPeer()).intersects (area))
+            waitForPaint (*other, 500);
+
+    // A round trip on JUCE's own connection: the server has drawn all JUCE sent.
+    for (auto& window : windows)
+    {
+        if (auto* peer = window != nullptr ? window->getPeer() : nullptr)
+        {
+            peer->isFocused();
+            return captureScreen (area);
         }
     }
 
+    ADD_FAILURE() << "the window went while it was captured";
+    return {};
+}
+
+juce::Image captureScreen (juce::Rectangle<int> screenPixels)
+{
     x11::Capture pixels;
-    if (area.isEmpty() || ! x11::captureScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels))
+    if (screenPixels.isEmpty()
+        || ! x11::captureScreen (screenPixels.getX(), screenPixels.getY(), screenPixels.getWidth(), screenPixels.getHeight(), pixels))
     {
         ADD_FAILURE() << "the X server gave no image of the screen";
         return {};
     }
     return toImage (pixels);
+}
+
+juce::Image captureNativeWindow (unsigned long window)
+{
+    x11::WindowArea area;
+    if (! x11::screenAreaOf (window, area))
+        return {};
+    return captureScreen ({ area.x, area.y, area.width, area.height });
 }
 
 juce::Point<int> windowPixelOf (juce::Component& c, juce::Point<float> at)

@@ -21,7 +21,8 @@
 // - pumpMessages (deadlineMs, condition) to wait for what the input causes;
 // - topmostModal/MenuWindow/AlertWindow and pickMenuItem: popup menus and
 //   alerts are windows of their own, and input goes through their peers too;
-// - capture(): the window's pixels read back from the X server (XGetImage),
+// - capture(): the screen where a window lies, read back from the X server
+//   with every window over it (a menu, an alert, a tip), as a user sees it;
 //   pixelAt() for pixel checks, saveScreenshot() into
 //   <build dir>/screenshots/<subfolder>/<name>.png for review.
 namespace vamor::test::gui
@@ -110,20 +111,27 @@ juce::String alertText (juce::AlertWindow& alert);
 juce::String alertButtons (juce::AlertWindow& alert);
 
 // The item of an open menu window with this text (by the menu's accessibility
-// titles), or null.
+// titles), disabled rows included, or null.
 juce::Component* findMenuItem (juce::Component& menuWindow, const juce::String& text);
 // Waits for a menu window, then moves onto the item and clicks it through the
 // menu window's peer once the menu accepts clicks (JUCE ignores a release in
 // the first 250 ms of a menu). Returns false when no such item showed up.
 bool pickMenuItem (const juce::String& text, int deadlineMs = 5000);
 
-// The pixels of the window that holds `c`, read back from the X server after
-// every pending repaint has reached the screen. Window pixels: logical
-// coordinates times the display scale (1 on Xvfb).
+// What the screen shows where the window holding `c` lies, read back from the
+// X server once every pending repaint of every window there has reached it:
+// windows over it (an alert, a menu, a tip) show as they cover it. Window
+// pixels: logical coordinates times the display scale (1 on Xvfb).
 juce::Image capture (juce::Component& c);
-// The screen as shown, over every window that lies on it (a menu with its
-// tooltip, say): the union of the windows holding these components.
-juce::Image captureScreenAround (std::initializer_list<juce::Component*> components);
+// The same over the union of the windows holding these components (a menu
+// with its tip, an alert over the editor); pixels from the union's top left.
+juce::Image capture (std::initializer_list<juce::Component*> components);
+// A rectangle of the screen in pixels as it shows now, without waiting for
+// paints: the one reader behind the others.
+juce::Image captureScreen (juce::Rectangle<int> screenPixels);
+// The screen where a window JUCE did not make (a host's) lies, its children and
+// any window over it included; null while the window is not shown.
+juce::Image captureNativeWindow (unsigned long window);
 // Where a point in `c`'s logical coordinates lands in its window's pixels.
 juce::Point<int> windowPixelOf (juce::Component& c, juce::Point<float> at);
 juce::Colour pixelAt (const juce::Image& shot, juce::Point<int> windowPixel);

@@ -222,7 +222,7 @@ bool readPixels (unsigned long drawable, int x, int y, int width, int height, in
 }
 } // namespace
 
-bool captureWindow (unsigned long window, Capture& out)
+bool screenAreaOf (unsigned long window, WindowArea& out)
 {
     if (harnessDisplay == nullptr || window == 0)
         return false;
@@ -234,13 +234,8 @@ bool captureWindow (unsigned long window, Capture& out)
     int rootX = 0, rootY = 0;
     Window child = 0;
     XTranslateCoordinates (harnessDisplay, window, attributes.root, 0, 0, &rootX, &rootY, &child);
-
-    // XGetImage refuses a rectangle that leaves the screen: take the visible part.
-    const auto screen = XScreenNumberOfScreen (attributes.screen);
-    const int left = std::max (0, -rootX), top = std::max (0, -rootY);
-    const int right = std::min (attributes.width, DisplayWidth (harnessDisplay, screen) - rootX);
-    const int bottom = std::min (attributes.height, DisplayHeight (harnessDisplay, screen) - rootY);
-    return readPixels (window, 0, 0, attributes.width, attributes.height, left, top, right, bottom, out);
+    out = { window, rootX, rootY, attributes.width, attributes.height };
+    return true;
 }
 
 bool captureScreen (int x, int y, int width, int height, Capture& out)

@@ -66,9 +66,11 @@ struct Capture
     std::vector<uint32_t> argb; // row by row; parts of the window off the screen stay 0
 };
 
-// The window's pixels as the server shows them on the screen.
-bool captureWindow (unsigned long window, Capture& out);
+// Where a viewable window lies on the screen, in pixels; false when it is not shown.
+bool screenAreaOf (unsigned long window, WindowArea& out);
 
-// A rectangle of the screen in pixels, every window in it as shown.
+// A rectangle of the screen in pixels, every window in it as shown: what a
+// user sees there. Reading a window's own pixels would leave out the windows
+// over it (an alert, a menu), which the server does not keep for it.
 bool captureScreen (int x, int y, int width, int height, Capture& out);
 } // namespace vamor::test::gui::x11

@@ -1,36 +1,18 @@
 #include "kit/KestLookAndFeel.h"
 #include "kit/Palette.h"
 #include "kit/TooltipLook.h"
+#include "tests/support/Contrast.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 namespace p = kest::palette;
 
 namespace
 {
-// WCAG 2's relative luminance of an opaque colour.
-double luminance (juce::Colour c)
-{
-    const auto linear = [] (juce::uint8 channel)
-    {
-        const auto v = channel / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
-}
-
-// WCAG 2's contrast ratio, 1 (none) to 21 (black on white).
-double contrast (juce::Colour a, juce::Colour b)
-{
-    const auto la = luminance (a), lb = luminance (b);
-    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
-}
-
-// Readable body text (WCAG AA); controls and large text need less.
-constexpr double readableText = 4.5;
-constexpr double visibleControl = 3.0;
+using vamor::test::contrast;
+using vamor::test::luminance;
+using vamor::test::readableText;
+using vamor::test::visibleControl;
 
 // A text colour drawn on a component's background (and on a highlight over
 // that), which is itself drawn on the window: the colours as they reach the

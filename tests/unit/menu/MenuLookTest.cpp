@@ -5,6 +5,7 @@
 #include "kit/Palette.h"
 
 #include "ImageCompare.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/JuceTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -292,6 +293,100 @@ TEST (MenuPanel, RoundedTranslucentPanelWithLitTopEdge)
     EXPECT_GT (even.getAlpha(), 0xd0);
     EXPECT_LT (even.getAlpha(), 0xff);
     EXPECT_GT (odd.getPixelARGB().getRed(), even.getPixelARGB().getRed());
+}
+
+TEST (MenuPanel, AnOpaqueWindowShowsTheDarkestToneWhereTheFrameworkFilledWhite)
+{
+    const juce::Rectangle<float> area (0.0f, 0.0f, 120.0f, 60.0f);
+    const auto draw = [area] (juce::Colour ground, bool opaqueWindow)
+    {
+        juce::Image image (juce::Image::ARGB, 120, 60, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.fillAll (ground);
+        kest::drawMenuWindow (g, area, opaqueWindow);
+        return image;
+    };
+
+    // Opaque: the framework's white never shows, in the corners or through the panel.
+    const auto opaque = draw (juce::Colours::white, true);
+    const auto onDarkest = draw (p::ember950, false);
+    EXPECT_EQ (opaque.getPixelAt (0, 0), p::ember950);
+    EXPECT_EQ (opaque.getPixelAt (119, 59), p::ember950);
+    EXPECT_TRUE (samePixels (opaque, onDarkest));
+
+    // Where the desktop shows through, the corners stay clear.
+    const auto clear = draw (juce::Colours::transparentBlack, false);
+    EXPECT_EQ (clear.getPixelAt (0, 0).getAlpha(), 0);
+    EXPECT_LT (clear.getPixelAt (60, 30).getAlpha(), 0xff);
+}
+
+namespace
+{
+constexpr int menuBorder = 10;
+constexpr int menuRows = 6;
+constexpr int zoom = 4; // large enough that strokes cover whole pixels
+
+// A menu's opaque window with one row drawn into row place `index`, `zoom`
+// times the size; `withText` false draws the row with an empty text.
+using RowDrawer = std::function<void (kest::MenuLook&, juce::Graphics&, juce::Rectangle<int>, bool withText)>;
+
+juce::Image drawMenuWithRow (kest::MenuLook& look, const RowDrawer& drawRowInto, int index, bool withText)
+{
+    const juce::Rectangle<int> window (0, 0, rowWidth + 2 * menuBorder, 2 * menuBorder + menuRows * rowHeight);
+    juce::Image image (juce::Image::RGB, window.getWidth() * zoom, window.getHeight() * zoom, false, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) zoom));
+    g.fillAll (juce::Colours::white);
+    kest::drawMenuWindow (g, window.toFloat(), true);
+    drawRowInto (look, g, { menuBorder, menuBorder + index * rowHeight, rowWidth, rowHeight }, withText);
+    return image;
+}
+
+RowDrawer itemRow (juce::PopupMenu::Item item, bool highlighted)
+{
+    return [item, highlighted] (kest::MenuLook& look, juce::Graphics& g, juce::Rectangle<int> area, bool withText)
+    {
+        auto drawn = item;
+        if (! withText)
+            drawn.text.clear();
+        look.drawPopupMenuItemWithOptions (g, area, highlighted, drawn, {});
+    };
+}
+} // namespace
+
+TEST (MenuLook, RowTextIsReadableOnThePanelAndACommandOutOfReachStaysDim)
+{
+    kest::MenuLook look;
+    const auto help = juce::String::fromUTF8 ("RELEASE \xc2\xb7 how fast the gain comes back");
+    const auto note = kest::menuItemWithShortcut (help, {}, nullptr, false, false);
+    const RowDrawer header = [] (kest::MenuLook& l, juce::Graphics& g, juce::Rectangle<int> area, bool withText)
+    {
+        l.drawPopupMenuSectionHeaderWithOptions (g, area, withText ? "Sound" : "", {});
+    };
+
+    const std::pair<const char*, RowDrawer> readable[] = {
+        { "row", itemRow (row ("Smart release"), false) },
+        { "highlighted row", itemRow (row ("Smart release"), true) },
+        { "ticked row", itemRow (row ("Smart release", {}, true, true), false) },
+        { "section header", header },
+        { "note", itemRow (note, false) },
+    };
+
+    // At the top of the panel (its lightest part) and at the bottom, where a help row sits.
+    const auto contrastAt = [&look] (const RowDrawer& draw, int index)
+    {
+        const juce::Rectangle<int> rowPixels (menuBorder * zoom, (menuBorder + index * rowHeight) * zoom, rowWidth * zoom, rowHeight * zoom);
+        return vamor::test::drawnTextContrast (drawMenuWithRow (look, draw, index, true),
+                                               drawMenuWithRow (look, draw, index, false), rowPixels);
+    };
+
+    for (const auto& [what, draw] : readable)
+        for (const int index : { 0, menuRows - 1 })
+            EXPECT_GE (contrastAt (draw, index), vamor::test::readableText) << what << " in row " << index;
+
+    // A disabled command stays dimmer than a note, so the two read apart.
+    const auto outOfReach = contrastAt (itemRow (row ("Clear all", {}, false), false), menuRows - 1);
+    EXPECT_LT (outOfReach, contrastAt (itemRow (note, false), menuRows - 1) - 1.0);
 }
 
 TEST (MenuRows, BuildItemsWithRightHandTextAndActions)

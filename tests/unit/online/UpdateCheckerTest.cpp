@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -182,13 +183,62 @@ TEST_F (Checker, ACriticalUpdateIsAnnouncedOncePerVersionAndSettingsFile)
     EXPECT_FALSE (restarted.shouldShowCritical()) << "not critical";
 }
 
-TEST_F (Checker, OnlyAPlainVersionBecomesASettingsKey)
+TEST_F (Checker, EveryCriticalVersionIsAnnouncedOnceUnderAKeyItCannotShape)
 {
-    serve ("1.5.0\" evil=\"1", true);
+    const juce::String versions[] = {
+        "1.5.0\" evil=\"1",
+        "1.6.0-beta",
+        juce::String::fromUTF8 ("2.0.0\r\n\x1b[2J\x07"),
+        "3.0<VALUE name=\"checkForUpdates\" val=\"0\"/>",
+        "4." + juce::String::repeatedString ("9", 62), // the longest accepted
+        "5.0.0", // plain: named in its key, as always
+    };
+
+    for (const auto& version : versions)
+    {
+        SCOPED_TRACE (version);
+        serve (version, true);
+        ASSERT_TRUE (checker.run (true));
+        EXPECT_TRUE (checker.shouldShowCritical());
+        EXPECT_FALSE (checker.shouldShowCritical());
+
+        UpdateChecker restarted;
+        restarted.publicKey = checker.publicKey;
+        restarted.fetch = checker.fetch;
+        restarted.run (true);
+        EXPECT_FALSE (restarted.shouldShowCritical()) << "also after a restart";
+    }
+
+    juce::StringArray shownKeys;
+    for (const auto& key : settings().getAllProperties().getAllKeys())
+        if (key.startsWith (keys::criticalShownPrefix))
+            shownKeys.add (key);
+    EXPECT_EQ (shownKeys.size(), (int) std::size (versions)) << shownKeys.joinIntoString (" ");
+    for (const auto& key : shownKeys)
+        EXPECT_TRUE (key.containsOnly ("criticalShown_sha256abcdef0123456789.")) << key;
+    EXPECT_TRUE (shownKeys.contains ("criticalShown_5.0.0"));
+    EXPECT_TRUE (getCheckForUpdates());
+
+    // A plain version's key written by an earlier release still counts.
+    settings().setValue ("criticalShown_6.0.0", true);
+    serve ("6.0.0", true);
     ASSERT_TRUE (checker.run (true));
     EXPECT_FALSE (checker.shouldShowCritical());
-    for (const auto& key : settings().getAllProperties().getAllKeys())
-        EXPECT_FALSE (key.startsWith (keys::criticalShownPrefix)) << key;
+}
+
+TEST_F (Checker, AVersionPastItsBoundIsRefused)
+{
+    serve ("1.2.0");
+    ASSERT_TRUE (checker.run (true));
+
+    for (const auto length : { maxVersionLength + 1, 30000 })
+    {
+        SCOPED_TRACE (length);
+        serve ("2." + juce::String::repeatedString ("0", length - 2));
+        EXPECT_TRUE (checker.run (true)) << "the last accepted result holds";
+        EXPECT_EQ (checker.state.load(), (int) UpdateChecker::checkFailed);
+        EXPECT_EQ (checker.info().latest, "1.2.0");
+    }
 }
 
 TEST_F (Checker, FetchesTheConfiguredAddressOrTheMakersOne)

@@ -1,5 +1,6 @@
 #include "OnlineTestSupport.h"
 #include "kit/online/UpdateDocument.h"
+#include "kit/online/UpdateTexts.h"
 #include "kit/online/Versions.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,40 @@ TEST (UpdateDocument, ReadsTheLinuxDownloadAndTheNotes)
     EXPECT_TRUE (namesThisProduct (parsed (R"({"product": "VAMOR"})")));
     EXPECT_FALSE (namesThisProduct (parsed (R"({"product": "vamor"})")));
     EXPECT_FALSE (namesThisProduct (parsed (R"({"latest": "1.2.0"})")));
+}
+
+TEST (UpdateDocument, TheTextsItShowsAreOneLineEachAndBounded)
+{
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    auto document = makeDocument (juce::String::fromUTF8 ("1.2.0\r\n\x1b[2J\x07\xc2\x85"));
+    auto& members = *document.getDynamicObject();
+    members.setProperty ("released", "March\r\n2027 " + juce::String::repeatedString ("x", 300));
+    juce::Array<juce::var> notes { juce::String::repeatedString ("long note ", 4000), "Fixes\r\na click\x1b[0m" };
+    for (int i = 0; i < 30; ++i)
+        notes.add ("note " + juce::String (i));
+    members.setProperty ("notes", notes);
+
+    const auto info = readUpdateInfo (document);
+    EXPECT_EQ (info.latest, "1.2.0   [2J  ") << "blanked, never cut";
+    EXPECT_EQ (info.released.length(), maxReleasedLength);
+    EXPECT_TRUE (info.released.startsWith ("March  2027 xxx"));
+    EXPECT_TRUE (info.released.endsWith ("x" + ellipsis)) << info.released;
+    ASSERT_EQ (info.notes.size(), maxNotes);
+    EXPECT_EQ (info.notes[0].length(), maxNoteLength);
+    EXPECT_TRUE (info.notes[0].endsWith ("note" + ellipsis)) << info.notes[0];
+    EXPECT_EQ (info.notes[1], "Fixes  a click [0m");
+    EXPECT_EQ (info.notes[maxNotes - 1], "note " + juce::String (maxNotes - 3));
+
+    // The alert: one line per note after the first, nothing else breaks a line.
+    const auto alert = updateAlertText (info);
+    EXPECT_EQ (juce::StringArray::fromLines (alert).size(), 1 + maxNotes);
+    for (auto p = alert.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        EXPECT_TRUE (c == '\n' || (c >= 0x20 && (c < 0x7f || c > 0x9f))) << (int) c;
+    }
+    EXPECT_LT (alert.length(), 1 + maxVersionLength + maxReleasedLength + 40 + maxNotes * (maxNoteLength + 3));
+    EXPECT_EQ (updateBadgeText (true, info.latest), "UPDATE 1.2.0   [2J  ");
 }
 
 TEST (Versions, ComparePartByPartAsNumbers)

@@ -259,3 +259,42 @@ TEST_F (Panel, WithoutItsPhotographThePanelIsFilledRatherThanLeftStale)
     EXPECT_EQ (image.getPixelAt (480, 5), kest::palette::slate950);
     EXPECT_EQ (image.getPixelAt (5, 295), kest::palette::slate950);
 }
+
+TEST_F (Panel, ABadgeStandsOnBarePlateJustBelowItsControlsLabel)
+{
+    const auto bg = filmStripImage ("bg", true, "jpg");
+    ASSERT_TRUE (bg.isValid());
+    const auto& parts = layoutResource()["parts"];
+    auto* allParts = parts.getDynamicObject();
+    ASSERT_NE (allParts, nullptr);
+
+    for (const auto& c : panel.getControls())
+    {
+        if (c->getKind() == VamorPanel::Control::Kind::selectorLamp)
+            continue;
+
+        // The widest number a controller has.
+        const auto badge = panel.badgeArea (*c, 127);
+        const auto label = partBounds (parts[juce::Identifier (c->getPartName())]["label"]);
+        SCOPED_TRACE (c->getPartName() + " badge " + badge.toString());
+        ASSERT_FALSE (label.isEmpty());
+
+        // Clear of the label, near enough and centred under it to read as the control's.
+        EXPECT_FALSE (badge.intersects (label));
+        EXPECT_GE (badge.getY(), label.getBottom());
+        EXPECT_LE (badge.getY() - label.getBottom(), 4.0f);
+        EXPECT_NEAR (badge.getCentreX(), label.getCentreX(), 0.5f);
+        EXPECT_TRUE (panel.getLocalBounds().toFloat().contains (badge));
+
+        // Over no other part and no print.
+        for (const auto& part : allParts->getProperties())
+            EXPECT_FALSE (badge.intersects (partBounds (part.value["box"]))) << part.name.toString();
+
+        const auto under = (badge * 2.0f).getSmallestIntegerContainer();
+        float brightest = 0.0f;
+        for (int y = under.getY(); y < under.getBottom(); ++y)
+            for (int x = under.getX(); x < under.getRight(); ++x)
+                brightest = juce::jmax (brightest, bg.getPixelAt (x, y).getPerceivedBrightness());
+        EXPECT_LT (brightest, 0.3f);
+    }
+}

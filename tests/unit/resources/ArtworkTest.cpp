@@ -92,3 +92,53 @@ TEST (Artwork, BackgroundIsAnOpaqueDarkPlate)
     EXPECT_FALSE (bg.hasAlphaChannel());
     EXPECT_LT (meanBrightness (bg, bg.getBounds()), 0.35f);
 }
+
+// The layout gives the box of the label printed under each control (the
+// panel puts its badges clear of it): the print fills the box to within one
+// and a half pixels of each edge, and no print lies in the pixel around it.
+TEST (Artwork, EachControlsPrintedLabelFillsItsBoxInTheLayout)
+{
+    const auto bg = filmStripImage ("bg", true, "jpg");
+    ASSERT_TRUE (bg.isValid());
+    auto* parts = layoutResource()["parts"].getDynamicObject();
+    ASSERT_NE (parts, nullptr);
+
+    int labelled = 0;
+    for (const auto& property : parts->getProperties())
+    {
+        const auto& part = property.value;
+        const auto name = property.name.toString();
+        if (part["kind"] == "led")
+        {
+            EXPECT_FALSE (part.hasProperty ("label")) << name;
+            continue;
+        }
+
+        ++labelled;
+        const auto box = partBounds (part["label"]).toNearestInt();
+        ASSERT_FALSE (box.isEmpty()) << name;
+
+        // Print is the light legend ink; the bare plate stays below 0.3 at 2x.
+        juce::Rectangle<int> ink;
+        const auto inside = box * 2;
+        for (int y = inside.getY(); y < inside.getBottom(); ++y)
+            for (int x = inside.getX(); x < inside.getRight(); ++x)
+                if (bg.getPixelAt (x, y).getPerceivedBrightness() > 0.5f)
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+        ASSERT_FALSE (ink.isEmpty()) << name << ": no print in " << box.toString();
+        EXPECT_LE (ink.getX() - inside.getX(), 3) << name;
+        EXPECT_LE (ink.getY() - inside.getY(), 3) << name;
+        EXPECT_LE (inside.getRight() - ink.getRight(), 3) << name;
+        EXPECT_LE (inside.getBottom() - ink.getBottom(), 3) << name;
+
+        const auto around = box.expanded (1) * 2;
+        float brightest = 0.0f;
+        for (int y = around.getY(); y < around.getBottom(); ++y)
+            for (int x = around.getX(); x < around.getRight(); ++x)
+                if (! inside.contains (x, y))
+                    brightest = juce::jmax (brightest, bg.getPixelAt (x, y).getPerceivedBrightness());
+        EXPECT_LT (brightest, 0.3f) << name << ": print outside " << box.toString();
+    }
+    EXPECT_EQ (labelled, 13);
+}

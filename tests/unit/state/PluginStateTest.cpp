@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace statetest;
@@ -250,6 +251,38 @@ TEST (PluginState, RestoreFromAHostThreadSetsValuesAndIdentity)
     juce::MemoryBlock viaProcessor;
     p.processor.getStateInformation (viaProcessor);
     EXPECT_EQ (viaProcessor, state);
+}
+
+// The news of a restore reaches the host's listeners from the message thread, once,
+// never from the host's own thread (where a VST3 wrapper would queue it to JUCE's
+// message thread, which under JUCE 7 on Linux is the module's own without an editor).
+TEST (PluginState, RestoreFromAHostThreadTellsListenersOnTheMessageThread)
+{
+    struct ProgramNews : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.programChanged)
+                ++(juce::MessageManager::existsAndIsCurrentThread() ? onMessageThread : elsewhere);
+        }
+        std::atomic<int> onMessageThread { 0 }, elsewhere { 0 };
+    } news;
+
+    PreparedProcessor p;
+    PreparedProcessor source;
+    source.platform().setCurrent ({ "Room Nuke", Bank::factory, 0 });
+    const auto state = save (source.platform());
+    p.processor.addListener (&news);
+
+    std::thread host ([&] { p.processor.setStateInformation (state.getData(), (int) state.getSize()); });
+    host.join();
+    EXPECT_EQ (news.elsewhere.load(), 0);
+    EXPECT_TRUE (platformtest::pumpMessages (2000, [&] { return news.onMessageThread.load() > 0; }));
+    EXPECT_EQ (news.onMessageThread.load(), 1);
+    EXPECT_EQ (p.processor.getCurrentProgram(), corvane::factoryPresetIndex ("Room Nuke"));
+
+    p.processor.removeListener (&news);
 }
 
 TEST (PluginState, RestoreCancelsAWaitingHostProgramChange)
