@@ -1,4 +1,5 @@
 #include "kit/Fonts.h"
+#include "kit/FreeTypeFace.h"
 #include "resources/FontResources.h"
 
 #include "ResourceBuildPaths.h"
@@ -136,6 +137,9 @@ TEST (EmbeddedTypeface, LoadsByExactFileName)
         EXPECT_NE (kest::loadEmbeddedTypeface (face.fileName), nullptr) << face.fileName;
 
     EXPECT_EQ (kest::loadEmbeddedTypeface ("barlow-bold.ttf"), nullptr);
+    EXPECT_EQ (kest::FreeTypeFace::fromMemory ("not a font at all", 17), nullptr);
+    EXPECT_EQ (kest::FreeTypeFace::fromMemory (nullptr, 100), nullptr);
+    EXPECT_EQ (kest::FreeTypeFace::fromFile (juce::File ("/nonexistent/font.ttf"), 0), nullptr);
     EXPECT_EQ (kest::loadEmbeddedTypeface ("BarlowBold_ttf"), nullptr);
     EXPECT_EQ (kest::loadEmbeddedTypeface (""), nullptr);
 }
