@@ -29,7 +29,7 @@ struct Session
 
     Session()
     {
-        corvane::UserPresetCache::shared().setReader ([this] (const juce::File& f)
+        corvane::UserPresetCache::shared().setReader ([this] (const corvane::UserPresetPath& f)
         {
             ++reads;
             return corvane::readPresetFile (f);

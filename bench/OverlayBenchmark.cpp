@@ -116,8 +116,8 @@ int main (int argc, char** argv)
     TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     // No network and no quick start from the editors made here.
-    kest::settings::file().setValue (kest::settings::keys::checkForUpdates, false);
-    kest::settings::file().setValue (kest::settings::keys::quickStartSeen, true);
+    kest::settings::write (kest::settings::keys::checkForUpdates, false);
+    kest::settings::write (kest::settings::keys::quickStartSeen, true);
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

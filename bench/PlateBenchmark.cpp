@@ -70,7 +70,7 @@ void plateShowToFirstPaint (benchmark::State& state)
 
     for (auto _ : state)
     {
-        auto* plate = kest::PresetMetaPlate::show (canvas, "Save preset", true, values(), options(), [] (const auto&) {},
+        auto* plate = kest::PresetMetaPlate::show (canvas, "Save preset", true, values(), options(), [] (const auto&) { return true; },
                                                    editorScale);
         paintWindow (target, canvas, uiScale);
         state.PauseTiming();
@@ -84,7 +84,7 @@ void plateRepaint (benchmark::State& state)
     const auto uiScale = uiScaleOf (state);
     Canvas canvas;
     auto target = windowImage (uiScale);
-    auto* plate = kest::PresetMetaPlate::show (canvas, "Save preset", true, values(), options(), [] (const auto&) {},
+    auto* plate = kest::PresetMetaPlate::show (canvas, "Save preset", true, values(), options(), [] (const auto&) { return true; },
                                                editorScale);
     paintWindow (target, canvas, uiScale);
 
@@ -104,7 +104,7 @@ void plateRepaintStepByStep (benchmark::State& state)
     const auto uiScale = uiScaleOf (state);
     Canvas canvas;
     auto target = windowImage (uiScale);
-    auto* plate = kest::PresetMetaPlate::show (canvas, "Save preset", true, values(), options(), [] (const auto&) {},
+    auto* plate = kest::PresetMetaPlate::show (canvas, "Save preset", true, values(), options(), [] (const auto&) { return true; },
                                                editorScale);
 
     for (auto _ : state)

@@ -81,14 +81,15 @@ std::vector<BrowserEntry> factoryBrowserEntries (juce::AudioProcessorValueTreeSt
     return entries;
 }
 
-BrowserEntry userBrowserEntry (juce::AudioProcessorValueTreeState& tree, const juce::File& file,
+BrowserEntry userBrowserEntry (juce::AudioProcessorValueTreeState& tree, const UserPresetPath& file,
                                const PresetRecord& record, int index)
 {
     BrowserEntry e;
     e.isUser = true;
     e.index = index;
-    // The list shows the file's name; the name inside the file is not used.
-    e.name = file.getFileNameWithoutExtension();
+    // The list shows the file's name (a byte that is not UTF-8 as U+FFFD); the
+    // name inside the file is not used.
+    e.name = file.name;
     e.category = record.meta.category.substring (0, maxCategoryLength);
     e.description = record.meta.description.substring (0, maxDescriptionLength);
     e.tags = cappedTags (record.meta.tags);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/presets/PresetRecord.h"
+#include "core/presets/UserPresetPath.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -30,7 +31,7 @@ std::vector<BrowserEntry> buildBrowserEntries (juce::AudioProcessorValueTreeStat
 
 // The two halves of that list: the listed factory presets, and one readable user file.
 std::vector<BrowserEntry> factoryBrowserEntries (juce::AudioProcessorValueTreeState& tree);
-BrowserEntry userBrowserEntry (juce::AudioProcessorValueTreeState& tree, const juce::File& file,
+BrowserEntry userBrowserEntry (juce::AudioProcessorValueTreeState& tree, const UserPresetPath& file,
                                const PresetRecord& record, int index);
 
 // "SLAM", "EXPAND" or "GATE".

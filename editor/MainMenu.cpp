@@ -43,13 +43,13 @@ juce::String percentText (float scale)
 // Settings switches flip the value stored when they run: another window may have changed it meanwhile.
 bool flipStoredSwitch (const char* key, bool fallback)
 {
-    return kest::settings::withFile ([&] (juce::PropertiesFile& file)
+    bool on = fallback;
+    kest::settings::update ([&] (juce::PropertySet& settings)
     {
-        const auto on = ! file.getBoolValue (key, fallback);
-        file.setValue (key, on);
-        file.saveIfNeeded();
-        return on;
+        on = ! settings.getBoolValue (key, fallback);
+        settings.setValue (key, on);
     });
+    return on;
 }
 
 class MainMenuBuilder

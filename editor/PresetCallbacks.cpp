@@ -7,6 +7,7 @@
 #include "kit/OpenExternally.h"
 #include "kit/Palette.h"
 
+#include <memory>
 #include <unordered_map>
 
 namespace corvane::ui
@@ -26,6 +27,11 @@ public:
         items.reserve (items.size() + files.size());
 
         std::unordered_map<const PresetRecord*, Row> next;
+        listed.clear();
+        listed.reserve (files.size());
+        for (const auto& entry : files)
+            listed.push_back (entry.file);
+
         for (size_t i = 0; i < files.size(); ++i)
         {
             const auto& [file, record] = files[i];
@@ -43,6 +49,16 @@ public:
         return items;
     }
 
+    // The file a user row of the last listing stands for. A row not from it (a
+    // caller's own item) is found by name.
+    UserPresetPath fileOf (const kest::PresetBrowser::Item& item) const
+    {
+        if (item.isUser && item.index >= 0 && (size_t) item.index < listed.size()
+            && listed[(size_t) item.index].name == item.name)
+            return listed[(size_t) item.index];
+        return findUserPreset (item.name);
+    }
+
 private:
     struct Row
     {
@@ -50,6 +66,7 @@ private:
         kest::PresetBrowser::Item item;
     };
     std::unordered_map<const PresetRecord*, Row> made;
+    std::vector<UserPresetPath> listed; // the last listing's files, by row index
 };
 } // namespace
 
@@ -92,36 +109,66 @@ void showPresetsFolder()
     kest::openExternally (corvane::userPresetsFolder().getFullPathName());
 }
 
-kest::PresetBrowser::Callbacks presetCallbacks (VamorProcessor& processor)
+kest::PresetBrowser::Callbacks presetCallbacks (VamorProcessor& processor, PresetFeedHooks hooks)
 {
     kest::PresetBrowser::Callbacks c;
+    const auto rows = std::make_shared<BrowserRows>();
 
-    c.items = [&processor, rows = std::make_shared<BrowserRows>()] { return rows->make (processor.parameters); };
+    c.items = [&processor, rows] { return rows->make (processor.parameters); };
     c.categories = presetCategories();
     c.showQuickStart = ! quickStartTiles().empty();
     c.extraColumnTitle = "MODE";
     c.chipLook = [] (const kest::PresetBrowser::Item& item) { return modeChipLook (item.chip); };
-    c.getFavourites = [] { return readFavourites(); };
+    // The browser hands back its whole list: what it read plus the user's toggles.
+    // Only the toggles reach the stored list, so a favourite that another window or
+    // instance added or removed since the browser read the list stays so.
+    auto shown = std::make_shared<juce::StringArray>();
+    c.getFavourites = [shown] { return *shown = readFavourites(); };
 
-    // The lists are stored joined with line feeds: a key holding a line break
-    // (a file name may) would come back as two bogus keys.
-    c.setFavourites = [] (const juce::StringArray& keys)
+    c.setFavourites = [shown] (const juce::StringArray& keys)
     {
-        juce::StringArray kept;
+        juce::StringArray added, removed;
         for (const auto& key : keys)
-            if (! key.containsAnyOf ("\r\n"))
-                kept.add (key);
-        writeFavourites (kept);
+            if (! shown->contains (key))
+                added.add (key);
+        for (const auto& key : *shown)
+            if (! keys.contains (key))
+                removed.add (key);
+
+        changeFavourites (added, removed);
+        *shown = keys;
     };
+
+    c.load = [&processor, rows] (const kest::PresetBrowser::Item& item)
+    {
+        if (item.isUser)
+            processor.platform->loadUserPreset (rows->fileOf (item));
+        else
+            processor.platform->loadFactoryPresetByName (item.name);
+    };
+
+    if (hooks.editUserPreset)
+        c.editMeta = [rows, edit = hooks.editUserPreset] (const kest::PresetBrowser::Item& item)
+        {
+            if (const auto file = rows->fileOf (item); ! file.isEmpty())
+                edit (file);
+        };
 
     // The Platform tells the kept records of both, so the next listing reads
     // neither file again.
-    c.rename = [&processor] (const kest::PresetBrowser::Item& item, const juce::String& newName) -> juce::String
+    c.rename = [&processor, rows] (const kest::PresetBrowser::Item& item, const juce::String& newName) -> juce::String
     {
-        return processor.platform->renameUserPreset (item.name, newName) ? sanitisePresetName (newName) : juce::String();
+        return processor.platform->renameUserPreset (rows->fileOf (item), newName) ? sanitisePresetName (newName) : juce::String();
     };
 
-    c.remove = [&processor] (const kest::PresetBrowser::Item& item) { return processor.platform->deleteUserPreset (item.name); };
+    c.remove = [&processor, rows, trashRefused = hooks.trashRefused] (const kest::PresetBrowser::Item& item)
+    {
+        const auto file = rows->fileOf (item);
+        const auto result = processor.platform->deleteUserPreset (file);
+        if (result == DeleteResult::trashRefused && trashRefused)
+            trashRefused (file);
+        return result == DeleteResult::trashed;
+    };
 
     c.showInFolder = [] (const kest::PresetBrowser::Item&) { showPresetsFolder(); };
 

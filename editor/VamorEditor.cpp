@@ -290,12 +290,25 @@ void VamorEditor::timerCallback()
     if (tickCount % 8 == 0)
         refreshTopBar();
 
+    tellSettingsSaveFailure();
+
     // Once the window has settled, the other scale's images are decoded off
     // the message thread: the blurred pictures under the cards and overlays
     // are taken at 100 % (from the small images, which a window above 100 %
     // never painted), and a host or the size menu may switch the scale.
     if (tickCount == otherImagesTick)
         decodePanelImageSetInBackground (panel.imagesForPaint (! paintsLargeImages()), ! paintsLargeImages());
+}
+
+void VamorEditor::tellSettingsSaveFailure()
+{
+    // Once for a run of failed saves, by the first window on screen to see it: every
+    // change still holds in memory, so the user can keep working.
+    if (! isShowing())
+        return;
+
+    if (const auto why = kest::settings::takeSaveFailure(); why.isNotEmpty())
+        showMessage ("Settings could not be saved: " + why + ". Your changes stay in effect until the host is closed.");
 }
 
 float VamorEditor::deviceScale() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/presets/UserPresetPath.h"
 #include "editor/QuickStartPanel.h"
 #include "editor/ResizeGrip.h"
 #include "editor/VamorPanel.h"
@@ -66,6 +67,10 @@ public:
     void showSaveAs();
     // The "Edit preset" card for a user preset's category, tags and description.
     void showEditMeta (const juce::String& name);
+    void showEditMeta (const corvane::UserPresetPath& file);
+    // The trash could not take the user preset being deleted: asks whether to
+    // delete it for good, and does so only on yes.
+    void askDeleteForGood (const corvane::UserPresetPath& file);
     // The file choosers: import a preset file, export the current state to one.
     void loadPresetFile();
     void savePresetFile();
@@ -118,9 +123,10 @@ public:
     corvane::ui::ResizeGrip* getResizeGrip() const noexcept { return grip.get(); }
 
 private:
-    void saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+    // true once saved; otherwise the user was told why (or asked to replace).
+    bool saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
                      const juce::String& description, bool overwrite);
-    void applyMetaEdit (const juce::String& name, const kest::PresetMetaPlate::Values& values);
+    bool applyMetaEdit (const corvane::UserPresetPath& file, const kest::PresetMetaPlate::Values& values);
     void importPresetFile (const juce::FileChooser& chooser);
     void exportPresetFile (const juce::FileChooser& chooser);
     void writePresetFileAs (const juce::File& chosen);
@@ -136,7 +142,6 @@ private:
     // content while its own callback runs.
     void closeLater (std::function<void (VamorEditor&)> fn);
 
-    void loadBrowserItem (const kest::PresetBrowser::Item& item);
     void startUpdateCheck (std::function<void (const juce::String&)> reply);
     void showUpdateAvailable (const kest::online::UpdateInfo& info);
     void deliverMessage (const juce::String& text);
@@ -150,6 +155,8 @@ private:
     float deviceScale() const;
     // Whether the panel paints with its large (2x) images at the current scale.
     bool paintsLargeImages() const { return deviceScale() > 1.01f; }
+    // A message when the settings could not be saved (once for a run of failures).
+    void tellSettingsSaveFailure();
 
     VamorProcessor& processor;
     kest::MenuLook menuLook;
@@ -178,6 +185,9 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     // The last preset file chooser, and its window while that is open.
     std::unique_ptr<juce::FileChooser> fileChooser;
+    // The save or edit card while it is open: it stays open after a failed save,
+    // and a confirmed replace closes it.
+    juce::Component::SafePointer<kest::PresetMetaPlate> openCard;
     juce::Component::SafePointer<juce::Component> fileChooserWindow;
     // The window of the last menu shown; JUCE 7 leaves a menu open when its
     // target component goes, so the editor closes it itself.

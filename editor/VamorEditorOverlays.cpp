@@ -86,11 +86,12 @@ void VamorEditor::showPresetBrowser (bool show)
     if (openBrowser != nullptr)
         return;
 
-    auto callbacks = ui::presetCallbacks (processor);
-    callbacks.load = [this] (const kest::PresetBrowser::Item& item) { loadBrowserItem (item); };
-    // The cards open over the browser, which stays open under them.
+    // The cards and questions open over the browser, which stays open under them.
+    ui::PresetFeedHooks hooks;
+    hooks.editUserPreset = [this] (const corvane::UserPresetPath& file) { showEditMeta (file); };
+    hooks.trashRefused = [this] (const corvane::UserPresetPath& file) { askDeleteForGood (file); };
+    auto callbacks = ui::presetCallbacks (processor, std::move (hooks));
     callbacks.saveAs = [this] { showSaveAs(); };
-    callbacks.editMeta = [this] (const kest::PresetBrowser::Item& item) { showEditMeta (item.name); };
     callbacks.close = [this]
     {
         closeLater ([] (VamorEditor& editor)
@@ -109,20 +110,6 @@ void VamorEditor::showPresetBrowser (bool show)
 
     if (shown->isShowing())
         shown->grabKeyboardFocus();
-}
-
-void VamorEditor::loadBrowserItem (const kest::PresetBrowser::Item& item)
-{
-    auto& platform = *processor.platform;
-    if (item.isUser)
-    {
-        if (item.name.isNotEmpty())
-            platform.loadUserPreset (item.name);
-    }
-    else
-    {
-        platform.loadFactoryPresetByName (item.name);
-    }
 }
 
 //==============================================================================
@@ -253,12 +240,11 @@ void VamorEditor::showQuickStartAtOpen()
     else
     {
         // The first open of any editor with this settings file.
-        kest::settings::withFile ([] (juce::PropertiesFile& file)
+        kest::settings::update ([] (juce::PropertySet& settings)
         {
-            file.setValue (keys::quickStartSeen, true);
-            file.setValue (keys::quickStartAtStartup, false);
-            file.removeValue (keys::quickStartShownOnce);
-            file.saveIfNeeded();
+            settings.setValue (keys::quickStartSeen, true);
+            settings.setValue (keys::quickStartAtStartup, false);
+            settings.removeValue (keys::quickStartShownOnce);
         });
     }
 

@@ -56,72 +56,100 @@ void VamorEditor::saveCurrentPreset()
 void VamorEditor::showSaveAs()
 {
     const auto record = processor.platform->makePresetRecord();
-    kest::PresetMetaPlate::show (view, "Save preset", true,
-                                 { record.name, record.meta.category, record.meta.tags, record.meta.description },
-                                 corvane::ui::plateOptions(),
-                                 [safe = juce::Component::SafePointer<VamorEditor> (this)] (const kest::PresetMetaPlate::Values& v)
-                                 {
-                                     if (auto* editor = safe.getComponent())
-                                         editor->saveAsWith (v.name, v.category, v.tags, v.description, false);
-                                 },
-                                 cardScale);
+    openCard = kest::PresetMetaPlate::show (view, "Save preset", true,
+                                            { record.name, record.meta.category, record.meta.tags, record.meta.description },
+                                            corvane::ui::plateOptions(),
+                                            [safe = juce::Component::SafePointer<VamorEditor> (this)] (const kest::PresetMetaPlate::Values& v)
+                                            {
+                                                auto* editor = safe.getComponent();
+                                                return editor != nullptr
+                                                    && editor->saveAsWith (v.name, v.category, v.tags, v.description, false);
+                                            },
+                                            cardScale);
 }
 
-void VamorEditor::saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+bool VamorEditor::saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
                               const juce::String& description, bool overwrite)
 {
     switch (processor.platform->saveUserPreset (name, { category, tags, description }, overwrite))
     {
         case corvane::saveResult::saved:
             refreshPresetBrowser();
-            break;
+            return true;
 
         case corvane::saveResult::exists:
+            // The card stays open under the question: CANCEL goes back to it as
+            // it was typed, REPLACE saves and closes it.
             kest::askYesNo (&view, &menuLook, "Save preset",
                             "A preset named " + quoted (corvane::sanitisePresetName (name)) + " exists. Replace it?",
                             "REPLACE", "CANCEL",
                             [safe = juce::Component::SafePointer<VamorEditor> (this), name, category, tags, description]
                             {
                                 if (auto* editor = safe.getComponent())
-                                    editor->saveAsWith (name, category, tags, description, true);
+                                    if (editor->saveAsWith (name, category, tags, description, true) && editor->openCard != nullptr)
+                                        editor->openCard->close();
                             });
-            break;
+            return false;
 
         case corvane::saveResult::unusableName:
             showMessage ("Please give the preset a name a file can have.");
-            break;
+            return false;
 
         case corvane::saveResult::writeFailed:
             showMessage (writeFailedText);
-            break;
+            return false;
 
         default:
-            break;
+            return false;
     }
 }
 
 void VamorEditor::showEditMeta (const juce::String& name)
 {
-    const auto record = corvane::readPresetFile (corvane::userPresetFile (name));
-    if (! record.has_value())
-        return;
-
-    kest::PresetMetaPlate::show (view, "Edit preset", false,
-                                 { name, record->meta.category, record->meta.tags, record->meta.description },
-                                 corvane::ui::plateOptions(),
-                                 [safe = juce::Component::SafePointer<VamorEditor> (this), name] (const kest::PresetMetaPlate::Values& v)
-                                 {
-                                     if (auto* editor = safe.getComponent())
-                                         editor->applyMetaEdit (name, v);
-                                 },
-                                 cardScale);
+    showEditMeta (corvane::findUserPreset (name));
 }
 
-void VamorEditor::applyMetaEdit (const juce::String& name, const kest::PresetMetaPlate::Values& values)
+void VamorEditor::showEditMeta (const corvane::UserPresetPath& file)
 {
-    // The card keeps the name fixed; a failed rewrite is not reported.
-    processor.platform->updateUserPresetMeta (name, { values.category, values.tags, values.description });
+    // A file whose name is not text can be loaded, renamed and deleted, but not
+    // rewritten in place: the card would only end in a failure.
+    const auto record = corvane::readPresetFile (file);
+    if (! record.has_value() || corvane::fileOf (file) == juce::File())
+        return;
+
+    openCard = kest::PresetMetaPlate::show (view, "Edit preset", false,
+                                            { file.name, record->meta.category, record->meta.tags, record->meta.description },
+                                            corvane::ui::plateOptions(),
+                                            [safe = juce::Component::SafePointer<VamorEditor> (this), file] (const kest::PresetMetaPlate::Values& v)
+                                            {
+                                                auto* editor = safe.getComponent();
+                                                return editor != nullptr && editor->applyMetaEdit (file, v);
+                                            },
+                                            cardScale);
+}
+
+bool VamorEditor::applyMetaEdit (const corvane::UserPresetPath& file, const kest::PresetMetaPlate::Values& values)
+{
+    // The card keeps the name fixed. A failed rewrite keeps the card open with
+    // what was typed, and says so.
+    const bool written = processor.platform->updateUserPresetMeta (file, { values.category, values.tags, values.description });
     refreshPresetBrowser();
+    if (! written)
+        showMessage (writeFailedText);
+    return written;
+}
+
+void VamorEditor::askDeleteForGood (const corvane::UserPresetPath& file)
+{
+    kest::askYesNo (&view, &menuLook, "Delete preset", "The trash can't take it. Delete it for good?", "DELETE", "CANCEL",
+                    [safe = juce::Component::SafePointer<VamorEditor> (this), file]
+                    {
+                        if (auto* editor = safe.getComponent())
+                        {
+                            editor->processor.platform->deleteUserPreset (file, corvane::DeleteMode::forGood);
+                            editor->refreshPresetBrowser();
+                        }
+                    });
 }
 
 //==============================================================================

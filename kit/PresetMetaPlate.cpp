@@ -40,8 +40,7 @@ void PresetMetaPlate::Box::focusLost (FocusChangeType cause)
 }
 
 PresetMetaPlate* PresetMetaPlate::show (juce::Component& parent, const juce::String& title, bool nameEditable,
-                                        Values values, Options options, std::function<void (const Values&)> onSave,
-                                        float scale)
+                                        Values values, Options options, SaveCallback onSave, float scale)
 {
     jassert (scale > 0.0f);
 
@@ -68,7 +67,7 @@ PresetMetaPlate* PresetMetaPlate::show (juce::Component& parent, const juce::Str
 }
 
 PresetMetaPlate::PresetMetaPlate (juce::Image backdropImage, juce::String titleText, bool editable, Values values,
-                                  Options optionsToUse, std::function<void (const Values&)> saveCallback)
+                                  Options optionsToUse, SaveCallback saveCallback)
     : backdrop (std::move (backdropImage)),
       title (std::move (titleText)),
       nameEditable (editable),
@@ -108,6 +107,11 @@ PresetMetaPlate::PresetMetaPlate (juce::Image backdropImage, juce::String titleT
     descriptionBox.setVisible (true);
 
     tags = normalise (values.tags.joinIntoString (","));
+
+    // Saving must not refile a preset under the first category just because the
+    // list does not know its own (an older version's, another machine's).
+    if (values.category.isNotEmpty() && ! options.categories.contains (values.category))
+        options.categories.add (values.category);
     categoryIndex = juce::jmax (0, options.categories.indexOf (values.category));
 
     setWantsKeyboardFocus (true);
@@ -254,15 +258,34 @@ void PresetMetaPlate::save()
         return;
     }
 
+    if (nameEditable && options.checkName)
+    {
+        if (const auto wrong = options.checkName (values.name); wrong.isNotEmpty())
+        {
+            showProblem (wrong);
+            nameBox.grabKeyboardFocus();
+            return;
+        }
+    }
+
     // The callback may delete the parent, and with it this plate: call a copy,
     // and close only while the plate is still there.
     juce::Component::SafePointer<PresetMetaPlate> self (this);
 
+    bool saved = true;
     if (auto callback = onSave)
-        callback (values);
+        saved = callback (values);
 
-    if (self != nullptr)
+    if (self != nullptr && saved)
         close();
+}
+
+void PresetMetaPlate::showProblem (const juce::String& text)
+{
+    if (text == problem)
+        return;
+    problem = text;
+    repaint (getCardBounds());
 }
 
 void PresetMetaPlate::close()
@@ -453,6 +476,9 @@ void PresetMetaPlate::showCategoryMenu()
 
 void PresetMetaPlate::textEditorTextChanged (juce::TextEditor& box)
 {
+    if (&box == &nameBox)
+        showProblem ({}); // what was said was about the name as it was
+
     if (&box != &tagBox)
         return; // the name and description boxes draw their own text
 

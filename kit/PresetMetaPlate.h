@@ -32,7 +32,14 @@ public:
         juce::StringArray categories; // menu order; empty means just "User"
         std::function<juce::StringArray (const juce::String&)> tagNormaliser; // empty: normaliseTags
         juce::StringArray suggestions; // offered for completion, best first
+        // What is wrong with a typed name, said in the card before anything is
+        // saved; empty when it will do. Asked only when the name is editable.
+        std::function<juce::String (const juce::String&)> checkName;
     };
+
+    // Called with the final values: true when they were saved and the card may
+    // close; false keeps it open with everything typed (the caller says why).
+    using SaveCallback = std::function<bool (const Values&)>;
 
     // The plate draws the boxes' frames and focus rings, so a box's focus
     // change repaints the whole plate.
@@ -54,11 +61,12 @@ public:
     // the parent's size divided by scale) and focuses the first box. The plate
     // deletes itself; the caller keeps no ownership. onSave may delete the parent.
     static PresetMetaPlate* show (juce::Component& parent, const juce::String& title, bool nameEditable,
-                                  Values values, Options options, std::function<void (const Values&)> onSave,
-                                  float scale);
+                                  Values values, Options options, SaveCallback onSave, float scale);
 
+    // A category the list does not hold (a preset filed elsewhere) is kept: it is
+    // offered after the list's and stays chosen unless the user picks another.
     PresetMetaPlate (juce::Image backdrop, juce::String title, bool nameEditable, Values values, Options options,
-                     std::function<void (const Values&)> onSave);
+                     SaveCallback onSave);
     ~PresetMetaPlate() override;
 
     // The default tag rule: split at commas, trim, drop leading '#', lower case,
@@ -67,9 +75,14 @@ public:
 
     // Hides the plate and deletes it later; no callback. Does nothing twice.
     void close();
-    // Reports the values and closes; with an editable, empty name it focuses the
-    // name box instead.
+    // Reports the values and closes once they were saved; with an editable name
+    // that is empty or that checkName finds wrong, it focuses the name box instead.
     void save();
+
+    // A line in the card saying what kept the values from being saved; cleared
+    // when the name changes. Empty hides it.
+    void showProblem (const juce::String& text);
+    const juce::String& getProblem() const noexcept { return problem; }
 
     Values collectValues() const;
     juce::String completeTag() const; // the suggestion Tab would take, or empty
@@ -112,8 +125,9 @@ private:
     juce::String title;
     bool nameEditable;
     Options options;
-    std::function<void (const Values&)> onSave;
+    SaveCallback onSave;
     Box nameBox, descriptionBox, tagBox;
+    juce::String problem;
     juce::StringArray tags;
     int categoryIndex = 0;
     bool tagInputOpen = false;

@@ -48,4 +48,12 @@ inline juce::Rectangle<int> cancelKey (juce::Rectangle<int> card)
     const auto w = ceilWidth (keyFont(), "CANCEL") + 28;
     return { saveKey (card).getX() - 8 - w, card.getY() + 248, w, 26 };
 }
+// Left of the keys: the line that says why the values were not saved.
+inline juce::Rectangle<int> problemArea (juce::Rectangle<int> card)
+{
+    const auto left = card.getX() + 34;
+    return { left, card.getY() + 244, cancelKey (card).getX() - 12 - left, 34 };
+}
+
+inline juce::Font problemFont() { return makeFont (4, 12.0f, 0.0f); }
 } // namespace kest::plateLayout

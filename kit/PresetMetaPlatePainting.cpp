@@ -276,6 +276,13 @@ void PresetMetaPlate::paintLiveParts (juce::Graphics& g)
 
     paintTagRow (g);
 
+    if (problem.isNotEmpty())
+    {
+        g.setColour (palette::paleGold);
+        g.setFont (problemFont());
+        g.drawFittedText (problem, problemArea (card), juce::Justification::centredLeft, 2, 1.0f);
+    }
+
     drawPlateKey (g, cancelKey (card), "CANCEL", hoverTarget == hoverCancel, false);
     drawPlateKey (g, saveKey (card), "SAVE", hoverTarget == hoverSave, true);
 }

@@ -2,43 +2,45 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 // The product's shared settings file as the kit's services see it. The product
-// defines these functions (one object per process, saved at once on every change).
+// defines these functions. Every process and both plug-in modules share the file:
+// a read sees what any of them wrote last, and every change is a read-modify-write
+// of the file under a lock they all take, so no instance undoes another's change.
 namespace kest::settings
 {
-// The shared file object; made on first use, released at framework shut-down and
-// made again by a later call. Every change is written to disk at once.
-juce::PropertiesFile& file();
-
 // The folder that holds the settings file (and the presets and log folders).
-// Computed from the options: asking for it never creates the file object.
+// Computed from the options: asking for it reads nothing.
 juce::File folder();
 
-// Guards creation and deletion of the file object (re-entrant).
+// Held by every read and change in this module (re-entrant).
 juce::CriticalSection& lock();
 
-// Runs fn (juce::PropertiesFile&) with the lock held, so the object cannot be
-// released at shut-down while it is used; returns what fn returns.
-template <typename Fn>
-auto withFile (Fn&& fn)
+juce::String readText (const juce::String& key, const juce::String& fallback = {});
+bool readBool (const juce::String& key, bool fallback);
+bool contains (const juce::String& key);
+
+// change gets the values as they are on disk now and may set and remove any; only
+// what it changed is written. False when the file could not be written: the change
+// still holds in this module and goes to disk with the next write that works, and
+// takeSaveFailure tells why. change must not wait for anything.
+bool update (const std::function<void (juce::PropertySet&)>& change);
+
+inline bool write (const juce::String& key, const juce::var& value)
 {
-    const juce::ScopedLock sl (lock());
-    return fn (file());
+    return update ([&] (juce::PropertySet& s) { s.setValue (key, value); });
 }
 
-inline bool readBool (const juce::String& key, bool fallback)
+inline bool remove (const juce::String& key)
 {
-    return withFile ([&] (juce::PropertiesFile& f) { return f.getBoolValue (key, fallback); });
+    return update ([&] (juce::PropertySet& s) { s.removeValue (key); });
 }
 
-inline void write (const juce::String& key, const juce::var& value)
-{
-    withFile ([&] (juce::PropertiesFile& f)
-    {
-        f.setValue (key, value);
-        f.saveIfNeeded();
-    });
-}
+// Why the settings could not be saved, once for a run of failed saves (until a save
+// works again); empty when there is nothing new to tell. The window that takes it
+// tells the user.
+juce::String takeSaveFailure();
 
 namespace keys
 {

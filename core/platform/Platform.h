@@ -48,6 +48,7 @@ public:
     bool loadInitPreset() { return session.loadInitPreset(); }
     bool loadPresetFile (const juce::File& file) { return session.loadPresetFile (file); }
     bool loadUserPreset (const juce::String& name) { return session.loadUserPreset (name); }
+    bool loadUserPreset (const UserPresetPath& file) { return session.loadUserPreset (file); }
     void step (int delta) { session.step (delta); }
     std::optional<Target> browseOrder (int delta) { return session.browseOrder (delta); }
     void applyPreset (const Target& target) { session.applyPreset (target); }
@@ -95,11 +96,27 @@ public:
     {
         return session.updateUserPresetMeta (name, meta);
     }
+    bool updateUserPresetMeta (const UserPresetPath& file, const PresetMeta& meta)
+    {
+        return session.updateUserPresetMeta (file, meta);
+    }
     bool renameUserPreset (const juce::String& oldName, const juce::String& newName)
     {
         return session.renameUserPreset (oldName, newName);
     }
-    bool deleteUserPreset (const juce::String& name) { return session.deleteUserPreset (name); }
+    bool renameUserPreset (const UserPresetPath& file, const juce::String& newName)
+    {
+        return session.renameUserPreset (file, newName);
+    }
+    // A preset the trash cannot take stays (trashRefused) until deleted again with DeleteMode::forGood.
+    DeleteResult deleteUserPreset (const juce::String& name, DeleteMode mode = DeleteMode::toTrash)
+    {
+        return session.deleteUserPreset (name, mode);
+    }
+    DeleteResult deleteUserPreset (const UserPresetPath& file, DeleteMode mode = DeleteMode::toTrash)
+    {
+        return session.deleteUserPreset (file, mode);
+    }
 
     // The plug-in state; any thread.
     void saveState (juce::MemoryBlock& destination) { codec.saveState (destination); }

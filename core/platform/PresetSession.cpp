@@ -2,6 +2,7 @@
 
 #include "core/ApproximatelyEqual.h"
 #include "core/presets/PresetStore.h"
+#include "core/presets/UserPresetCache.h"
 
 namespace corvane
 {
@@ -105,22 +106,40 @@ bool PresetSession::loadInitPreset()
 
 bool PresetSession::loadPresetFile (const juce::File& file)
 {
+    return file != juce::File() && loadPreset (userPresetPathOf (file), isUserPresetFile (file));
+}
+
+bool PresetSession::loadUserPreset (const juce::String& name)
+{
+    return name.isNotEmpty() && loadUserPreset (findUserPreset (name));
+}
+
+bool PresetSession::loadUserPreset (const UserPresetPath& file)
+{
+    return ! file.isEmpty() && loadPreset (file, true);
+}
+
+bool PresetSession::loadPreset (const UserPresetPath& file, bool isUser)
+{
     const auto record = readPresetFile (file);
     if (! record.has_value())
         return false;
 
-    const bool isUser = isUserPresetFile (file);
-    const auto name = isUser || record->name.isEmpty() ? file.getFileNameWithoutExtension() : record->name;
-    load ({ record->values, name, isUser ? PresetBank::user : PresetBank::file });
+    const auto name = isUser || record->name.isEmpty() ? file.name : record->name;
+    load ({ record->values, name, isUser ? PresetBank::user : PresetBank::file, isUser ? file.path : std::string() });
 
     if (isUser)
         rememberRecentPreset (true, name);
     return true;
 }
 
-bool PresetSession::loadUserPreset (const juce::String& name)
+UserPresetPath PresetSession::currentUserFile (const Identity& current) const
 {
-    return name.isNotEmpty() && loadPresetFile (userPresetFile (name));
+    if (current.bank != PresetBank::user)
+        return {};
+    if (! current.file.empty())
+        return { current.file, current.presetName };
+    return findUserPreset (current.presetName);
 }
 
 void PresetSession::step (int delta)
@@ -144,44 +163,55 @@ std::optional<PresetSession::Target> PresetSession::browseOrder (int delta)
     const auto hidden = readHiddenPresets();
     const bool showHidden = getShowHiddenPresets();
 
-    struct Entry
-    {
-        bool isUser;
-        juce::String name;
-    };
-    std::vector<Entry> list;
+    // User presets come from the kept records: a step reads no file that has not
+    // changed, and examines only the files it lands on.
+    std::vector<const FactoryPreset*> factory;
     for (const auto& preset : orderedFactoryPresets())
         if (showHidden || ! hidden.contains (preset.name))
-            list.push_back ({ false, preset.name });
-    for (const auto& file : listUserPresets())
-        list.push_back ({ true, file.getFileNameWithoutExtension() });
+            factory.push_back (&preset);
+    auto& cache = UserPresetCache::shared();
+    const auto files = cache.files();
 
-    const int n = (int) list.size();
+    const int factoryCount = (int) factory.size();
+    const int n = factoryCount + (int) files->size();
     if (n == 0 || delta == 0)
         return {};
 
+    // The entry the current preset stands for: a user preset by its file when
+    // known, else by name; a factory or file preset by name.
     const auto current = currentIdentity();
-    const bool currentIsUser = current.bank == PresetBank::user;
     int cur = -1;
-    for (int i = 0; i < n; ++i)
-        if (list[(size_t) i].isUser == currentIsUser && list[(size_t) i].name == current.presetName)
-            cur = i;
+    if (current.bank != PresetBank::user)
+    {
+        for (int i = 0; i < factoryCount; ++i)
+            if (factory[(size_t) i]->name == current.presetName)
+                cur = i;
+    }
+    else
+    {
+        for (int i = 0; i < (int) files->size(); ++i)
+        {
+            const auto& file = (*files)[(size_t) i];
+            if (current.file.empty() ? file.name == current.presetName : file.path == current.file)
+                cur = factoryCount + i;
+        }
+    }
     if (cur < 0)
         cur = delta > 0 ? -1 : 0;
 
-    const auto& entry = list[(size_t) ((n + (delta + cur) % n) % n)];
-    if (entry.isUser)
+    // What cannot be read is stepped over, so it never blocks the presets beyond it.
+    const int direction = delta > 0 ? 1 : -1;
+    int i = (n + (delta + cur) % n) % n;
+    for (int tried = 0; tried < n; ++tried, i = (n + (i + direction) % n) % n)
     {
-        const auto record = readPresetFile (userPresetFile (entry.name));
-        if (! record.has_value())
-            return {};
-        return Target { record->values, entry.name, PresetBank::user };
-    }
+        if (i < factoryCount)
+            return factoryTarget (*factory[(size_t) i]);
 
-    const auto index = factoryPresetIndex (entry.name);
-    if (index < 0)
-        return {};
-    return factoryTarget (orderedFactoryPresets()[(size_t) index]);
+        const auto& file = (*files)[(size_t) (i - factoryCount)];
+        if (const auto record = cache.recordOf (file))
+            return Target { record->values, file.name, PresetBank::user, file.path };
+    }
+    return {};
 }
 
 void PresetSession::applyPreset (const Target& target)
@@ -189,6 +219,7 @@ void PresetSession::applyPreset (const Target& target)
     auto next = currentIdentity();
     next.presetName = target.name;
     next.bank = target.bank;
+    next.file = target.bank == PresetBank::user ? target.file : std::string();
     applyTarget (target.values, next, "Preset: " + target.name);
 }
 
@@ -217,7 +248,7 @@ PresetSession::Slot PresetSession::captureSlot()
         const juce::ScopedLock sl (identityLock);
         current = identity;
     }
-    return { true, snapshotParameters (parameters), current.presetName, current.bank };
+    return { true, snapshotParameters (parameters), current.presetName, current.bank, current.file };
 }
 
 void PresetSession::selectSlot (int index)
@@ -244,7 +275,7 @@ void PresetSession::selectSlot (int index)
             target = slots[b];
         }
 
-        applyTarget (target.values, { target.presetName, target.bank, b }, juce::String ("A/B: ") + slotLetter (b));
+        applyTarget (target.values, { target.presetName, target.bank, b, target.file }, juce::String ("A/B: ") + slotLetter (b));
     }, fade);
 }
 

@@ -4,6 +4,7 @@
 #include "core/platform/HostDisplay.h"
 #include "core/platform/PresetBank.h"
 #include "core/presets/PresetRecord.h"
+#include "core/presets/PresetStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,10 +34,14 @@ public:
         juce::String presetName { "Init" };
         PresetBank bank = PresetBank::factory;
         int32_t activeSlot = 0; // 0 = A, 1 = B
+        // A user preset's file (its path's bytes) when known; empty: found by name.
+        // Two files may show one name ("Kick.vamor" and "Kick.VAMOR"): saving goes
+        // to the one that was loaded.
+        std::string file;
 
         bool operator== (const Identity& o) const
         {
-            return presetName == o.presetName && bank == o.bank && activeSlot == o.activeSlot;
+            return presetName == o.presetName && bank == o.bank && activeSlot == o.activeSlot && file == o.file;
         }
         bool operator!= (const Identity& o) const { return ! operator== (o); }
     };
@@ -47,6 +52,7 @@ public:
         juce::NamedValueSet values;
         juce::String name;
         PresetBank bank = PresetBank::factory;
+        std::string file; // a user preset's file
     };
 
     // One A/B slot; its values leave out the session parameters.
@@ -56,6 +62,7 @@ public:
         juce::NamedValueSet values;
         juce::String presetName;
         PresetBank bank = PresetBank::factory;
+        std::string file; // a user preset's file
     };
 
     // The identity change inside a preset or A/B undo step.
@@ -83,6 +90,7 @@ public:
     bool loadInitPreset();
     bool loadPresetFile (const juce::File& file);
     bool loadUserPreset (const juce::String& name);
+    bool loadUserPreset (const UserPresetPath& file);
     void step (int delta);
     std::optional<Target> browseOrder (int delta);
     void applyPreset (const Target& target);
@@ -121,8 +129,11 @@ public:
     int saveCurrentPreset();
     bool savePresetFileAs (const juce::File& file);
     bool updateUserPresetMeta (const juce::String& name, const PresetMeta& meta);
+    bool updateUserPresetMeta (const UserPresetPath& file, const PresetMeta& meta);
     bool renameUserPreset (const juce::String& oldName, const juce::String& newName);
-    bool deleteUserPreset (const juce::String& name);
+    bool renameUserPreset (const UserPresetPath& file, const juce::String& newName);
+    DeleteResult deleteUserPreset (const juce::String& name, DeleteMode mode = DeleteMode::toTrash);
+    DeleteResult deleteUserPreset (const UserPresetPath& file, DeleteMode mode = DeleteMode::toTrash);
 
     // Host programs: "Init" and the factory presets; a program change may come from any thread.
     int numPrograms() const;
@@ -147,6 +158,9 @@ private:
 
     // askedByHost: a host program change, which the host need not be told about.
     bool loadFactoryPreset (int index, bool remember, bool askedByHost);
+    bool loadPreset (const UserPresetPath& file, bool isUser);
+    // The current user preset's file: the one it was loaded from, else the one its name finds.
+    UserPresetPath currentUserFile (const Identity& current) const;
     void load (const Target& target, bool askedByHost = false);
     void runUndoOrRedo (bool isUndo);
     void takePendingProgram();

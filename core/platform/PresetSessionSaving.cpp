@@ -13,7 +13,15 @@ namespace
 void noteWritten (const juce::File& file, const PresetRecord& written)
 {
     if (isUserPresetFile (file))
-        UserPresetCache::shared().noteWritten (file, storedPresetRecord (written));
+        UserPresetCache::shared().noteWritten (file.getFullPathName().toStdString(), storedPresetRecord (written));
+}
+
+// Whether an identity or a slot names this user preset file.
+bool standsFor (PresetBank bank, const juce::String& name, const std::string& file, const UserPresetPath& preset)
+{
+    if (bank != PresetBank::user)
+        return false;
+    return file.empty() ? name == preset.name : file == preset.path;
 }
 } // namespace
 
@@ -27,7 +35,7 @@ PresetRecord PresetSession::makePresetRecord()
 
     if (current.bank == PresetBank::user)
     {
-        if (const auto stored = readPresetFile (userPresetFile (current.presetName)))
+        if (const auto stored = readPresetFile (currentUserFile (current)))
             record.meta = stored->meta;
     }
     else if (current.bank == PresetBank::factory)
@@ -55,11 +63,13 @@ int PresetSession::saveUserPreset (const juce::String& name, const PresetMeta& m
     if (code == saveResult::saved)
     {
         record.name = savedName;
-        noteWritten (userPresetFile (savedName), record);
+        const auto file = fileOf (findUserPreset (savedName));
+        noteWritten (file, record);
 
         auto next = currentIdentity();
         next.presetName = savedName;
         next.bank = PresetBank::user;
+        next.file = file.getFullPathName().toStdString();
         setCurrent (next);
     }
     return code;
@@ -67,15 +77,29 @@ int PresetSession::saveUserPreset (const juce::String& name, const PresetMeta& m
 
 int PresetSession::saveCurrentPreset()
 {
-    const auto current = currentIdentity();
-    if (current.bank != PresetBank::user)
+    // A waiting change is applied first: the file saved is the preset it leaves
+    // current, with the values it sets.
+    actions.runQueued();
+
+    // The file the current preset came from, whatever its name's case or bytes.
+    auto current = currentIdentity();
+    const auto preset = currentUserFile (current);
+    const auto file = fileOf (preset);
+    const auto stored = readPresetFile (preset);
+    if (file == juce::File() || ! stored.has_value())
         return saveResult::unusableName;
 
-    const auto stored = readPresetFile (userPresetFile (current.presetName));
-    if (! stored.has_value())
-        return saveResult::unusableName;
+    PresetRecord record { preset.name, stored->meta, snapshotParameters (parameters) };
+    if (! writePresetFile (file, record))
+        return saveResult::writeFailed;
+    noteWritten (file, record);
 
-    return saveUserPreset (current.presetName, stored->meta, true);
+    current = currentIdentity();
+    current.presetName = preset.name;
+    current.bank = PresetBank::user;
+    current.file = preset.path;
+    setCurrent (current);
+    return saveResult::saved;
 }
 
 bool PresetSession::savePresetFileAs (const juce::File& file)
@@ -95,6 +119,7 @@ bool PresetSession::savePresetFileAs (const juce::File& file)
         auto next = currentIdentity();
         next.presetName = record.name;
         next.bank = PresetBank::user;
+        next.file = target.getFullPathName().toStdString();
         setCurrent (next);
     }
     else
@@ -106,11 +131,16 @@ bool PresetSession::savePresetFileAs (const juce::File& file)
 
 bool PresetSession::updateUserPresetMeta (const juce::String& name, const PresetMeta& meta)
 {
-    const auto file = userPresetFile (name);
-    auto record = readPresetFile (file);
+    return updateUserPresetMeta (findUserPreset (name), meta);
+}
+
+bool PresetSession::updateUserPresetMeta (const UserPresetPath& preset, const PresetMeta& meta)
+{
+    const auto file = fileOf (preset);
+    auto record = readPresetFile (preset);
 
     bool result = false;
-    if (record.has_value())
+    if (file != juce::File() && record.has_value())
     {
         record->meta = meta;
         record->meta.tags = parsePresetTags (meta.tags.joinIntoString (","));
@@ -125,43 +155,64 @@ bool PresetSession::updateUserPresetMeta (const juce::String& name, const Preset
 
 bool PresetSession::renameUserPreset (const juce::String& oldName, const juce::String& newName)
 {
+    return renameUserPreset (findUserPreset (oldName), newName);
+}
+
+bool PresetSession::renameUserPreset (const UserPresetPath& preset, const juce::String& newName)
+{
     actions.runQueued();
 
-    const auto renamed = renameUserPresetFile (oldName, newName);
+    const auto renamed = renameUserPresetFile (preset, newName);
     if (renamed.isEmpty())
         return false;
 
-    UserPresetCache::shared().noteRenamed (userPresetFile (oldName), userPresetFile (renamed), renamed);
+    const auto newPath = userPresetFile (renamed).getFullPathName().toStdString();
+    UserPresetCache::shared().noteRenamed (preset.path, newPath, renamed);
 
     Identity next;
     {
         const juce::ScopedLock sl (identityLock);
         for (auto& slot : slots)
-            if (slot.valid && slot.bank == PresetBank::user && slot.presetName == oldName)
+            if (slot.valid && standsFor (slot.bank, slot.presetName, slot.file, preset))
+            {
                 slot.presetName = renamed;
+                slot.file = newPath;
+            }
 
         next = identity;
     }
 
-    if (next.bank == PresetBank::user && next.presetName == oldName)
+    if (standsFor (next.bank, next.presetName, next.file, preset))
+    {
         next.presetName = renamed;
+        next.file = newPath;
+    }
     setCurrent (next);
     return true;
 }
 
-bool PresetSession::deleteUserPreset (const juce::String& name)
+DeleteResult PresetSession::deleteUserPreset (const juce::String& name, DeleteMode mode)
+{
+    return deleteUserPreset (findUserPreset (name), mode);
+}
+
+DeleteResult PresetSession::deleteUserPreset (const UserPresetPath& preset, DeleteMode mode)
 {
     actions.runQueued();
 
-    if (! deleteUserPresetFile (name))
-        return false;
+    const auto result = deleteUserPresetFile (preset, mode);
+    if (result != DeleteResult::trashed && result != DeleteResult::deleted)
+        return result;
 
-    UserPresetCache::shared().noteRemoved (userPresetFile (name));
+    UserPresetCache::shared().noteRemoved (preset.path);
 
     auto next = currentIdentity();
-    if (next.bank == PresetBank::user && next.presetName == name)
+    if (standsFor (next.bank, next.presetName, next.file, preset))
+    {
         next.bank = PresetBank::file;
+        next.file.clear();
+    }
     setCurrent (next);
-    return true;
+    return result;
 }
 } // namespace corvane

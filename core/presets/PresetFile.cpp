@@ -2,9 +2,9 @@
 #include "core/presets/PresetStore.h"
 #include "core/xml/NumberText.h"
 #include "core/xml/UntrustedXml.h"
+#include "kit/ReplaceFileContents.h"
 
 #include <cmath>
-#include <filesystem>
 
 namespace corvane
 {
@@ -16,28 +16,16 @@ constexpr const char* categoryAttribute = "presetCategory";
 constexpr const char* tagsAttribute = "presetTags";
 constexpr const char* descriptionAttribute = "presetDescription";
 
-// The file's text, or nothing when it cannot be opened or is larger than the limit
-// (checked before reading and again while reading, in case it grows meanwhile).
-std::optional<juce::String> readLimitedText (const juce::File& file)
+// The file's text, or nothing when it cannot be opened, is larger than the limit
+// (checked before reading and again while reading, in case it grows meanwhile) or
+// is anything but a regular file (a FIFO would block the open, a device may never end).
+std::optional<juce::String> readLimitedText (const std::string& path)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk() || in.getTotalLength() > maxPresetFileBytes)
+    const auto data = readFileAt (path, (size_t) maxPresetFileBytes);
+    if (! data.has_value())
         return {};
 
-    juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, maxPresetFileBytes + 1);
-    if ((juce::int64) data.getSize() > maxPresetFileBytes)
-        return {};
-
-    return untrustedText (data.getData(), (int) data.getSize());
-}
-
-// Only a regular file (or a link to one) is opened: opening a FIFO blocks until a
-// writer appears, and a device may never end.
-bool isRegularFile (const juce::File& file)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toStdString()), error);
+    return untrustedText (data->data(), (int) data->size());
 }
 
 bool isNumberText (const juce::String& v)
@@ -102,7 +90,9 @@ bool writePresetFile (const juce::File& file, const PresetRecord& record)
     if (file.getFullPathName().isEmpty() || file.isDirectory())
         return false;
 
-    return presetElement (record).writeTo (file);
+    juce::MemoryOutputStream text;
+    presetElement (record).writeTo (text);
+    return kest::replaceFileContents (file, text.getData(), text.getDataSize()).wasOk();
 }
 
 PresetRecord storedPresetRecord (const PresetRecord& record)
@@ -115,14 +105,21 @@ PresetRecord storedPresetRecord (const PresetRecord& record)
 
 std::optional<PresetRecord> readPresetFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! isRegularFile (file))
+    if (file.getFullPathName().isEmpty())
+        return {};
+    return readPresetFile (userPresetPathOf (file));
+}
+
+std::optional<PresetRecord> readPresetFile (const UserPresetPath& file)
+{
+    if (file.isEmpty() || ! isRegularFileAt (file.path))
         return {};
 
-    const auto text = readLimitedText (file);
+    const auto text = readLimitedText (file.path);
     if (! text.has_value())
         return {};
 
-    return readPresetText (*text, file.getFileNameWithoutExtension());
+    return readPresetText (*text, file.name);
 }
 
 std::optional<PresetRecord> readPresetText (const juce::String& text, const juce::String& fallbackName)

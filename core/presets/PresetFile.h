@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/presets/PresetRecord.h"
+#include "core/presets/UserPresetPath.h"
 
 #include <optional>
 
@@ -16,7 +17,8 @@ bool isReservedPresetAttribute (const juce::String& name);
 // Tokens split at "," and ";", trimmed, leading "#" removed, lower-cased, no empty or repeated ones.
 juce::StringArray parsePresetTags (const juce::String& text);
 
-// Written through a temporary file that then replaces the target; false when it cannot be written.
+// Written whole beside the target, then renamed over it; false (and the old file as it
+// was) when it cannot be written whole.
 bool writePresetFile (const juce::File& file, const PresetRecord& record);
 
 // What readPresetFile gives for the file writePresetFile makes of this record
@@ -26,6 +28,8 @@ PresetRecord storedPresetRecord (const PresetRecord& record);
 // No record for a missing, oversized, damaged or foreign file, one with a DOCTYPE, or
 // anything but a regular file (a FIFO would block the open).
 std::optional<PresetRecord> readPresetFile (const juce::File& file);
+// The same by the path's bytes; a record without "presetName" takes file.name.
+std::optional<PresetRecord> readPresetFile (const UserPresetPath& file);
 // The same from a file's text; fallbackName names a record without "presetName".
 std::optional<PresetRecord> readPresetText (const juce::String& text, const juce::String& fallbackName);
 } // namespace corvane

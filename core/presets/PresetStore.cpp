@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+
+#include <cstdio>
 
 namespace corvane
 {
@@ -34,27 +37,149 @@ bool staysInPresetsFolder (const juce::String& name)
     return ! isReservedDeviceName (name.upToFirstOccurrenceOf (".", false, false).trimEnd());
 }
 
-// Whether target is a file other than source. On a case-insensitive file system a
-// name differing only in case "exists" because it is the source itself; on a
-// case-sensitive one it may be another preset, which must not be replaced.
-bool isAnotherFile (const juce::File& target, const juce::File& source)
+bool isControlCharacter (juce::juce_wchar c)
 {
-    if (! target.exists() || target.getFullPathName() == source.getFullPathName())
-        return false;
-    if (! target.getFullPathName().equalsIgnoreCase (source.getFullPathName()))
-        return true;
+    return c < 0x20 || (c >= 0x7f && c < 0xa0);
+}
 
-    for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "*",
-                                                             juce::File::findFilesAndDirectories))
-        if (entry.getFile().getFileName() == target.getFileName())
+bool hasControlCharacter (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (isControlCharacter (*p))
             return true;
-
     return false;
 }
 
-void saveSettings()
+juce::String cleanedName (const juce::String& name)
 {
-    kest::settings::file().saveIfNeeded();
+    auto t = juce::File::createLegalFileName (name.trim()).trim();
+
+    while (t.endsWithChar ('.'))
+        t = t.dropLastCharacters (1).trimEnd();
+
+    return t;
+}
+
+bool sameIgnoringCase (const std::string& a, const std::string& b)
+{
+    return textOfBytes (a.data(), a.size()).equalsIgnoreCase (textOfBytes (b.data(), b.size()));
+}
+
+// Whether target is a file other than source. On a case-insensitive file system a
+// name differing only in case "exists" because it is the source itself; on a
+// case-sensitive one it may be another preset, which must not be replaced.
+bool isAnotherFile (const std::string& target, const std::string& source)
+{
+    if (! existsAt (target) || target == source)
+        return false;
+    if (! sameIgnoringCase (target, source))
+        return true;
+    return folderHasEntry (folderOfPath (target), fileNameOfPath (target));
+}
+
+// A temporary name beside the file that no listing takes for a preset.
+std::string temporaryNameBeside (const std::string& path)
+{
+    return folderOfPath (path) + std::string (1, (char) juce::File::getSeparatorChar()) + ".vamor-rename-"
+         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
+}
+
+// Renames a file to the same name in another letter case. Where the file system
+// takes both names for one file, rename(2) succeeds and changes nothing (the
+// kernel's vfat does so): the name is then changed through a temporary one.
+bool changeCase (const std::string& from, const std::string& to)
+{
+    if (::rename (from.c_str(), to.c_str()) != 0)
+        return false;
+    if (folderHasEntry (folderOfPath (to), fileNameOfPath (to)))
+        return true;
+
+    const auto temporary = temporaryNameBeside (from);
+    if (renameWithoutReplacing (from, temporary) != 0)
+        return false;
+    if (renameWithoutReplacing (temporary, to) == 0)
+        return true;
+
+    ::rename (temporary.c_str(), from.c_str());
+    return false;
+}
+
+// Moves the preset's file to its new name: never onto another file.
+bool moveToName (const std::string& from, const std::string& to)
+{
+    return sameIgnoringCase (from, to) ? changeCase (from, to) : renameWithoutReplacing (from, to) == 0;
+}
+
+// The bytes of the presets folder's path followed by the separator.
+std::string presetsFolderPrefix()
+{
+    return (userPresetsFolder().getFullPathName() + juce::File::getSeparatorString()).toStdString();
+}
+
+// A path that names a file directly in the presets folder.
+bool isInPresetsFolder (const std::string& path)
+{
+    const auto prefix = presetsFolderPrefix();
+    return path.size() > prefix.size() && path.compare (0, prefix.size(), prefix) == 0
+        && path.find (juce::File::getSeparatorChar(), prefix.size()) == std::string::npos;
+}
+
+juce::String encodeListEntry (const juce::String& entry)
+{
+    if (! entry.containsAnyOf ("\r\n") && ! entry.startsWithChar ('%'))
+        return entry;
+    return "%" + entry.replace ("%", "%25").replace ("\r", "%0D").replace ("\n", "%0A");
+}
+
+juce::String decodeListEntry (const juce::String& line)
+{
+    if (! line.startsWithChar ('%'))
+        return line;
+
+    juce::String entry;
+    for (int i = 1; i < line.length(); ++i)
+    {
+        const auto code = line.substring (i + 1, i + 3);
+        if (line[i] == '%' && (code == "25" || code == "0A" || code == "0D"))
+        {
+            entry += code == "25" ? "%" : (code == "0A" ? "\n" : "\r");
+            i += 2;
+        }
+        else
+        {
+            entry += juce::String::charToString (line[i]);
+        }
+    }
+    return entry;
+}
+
+juce::StringArray splitList (const juce::String& text)
+{
+    auto lines = juce::StringArray::fromLines (text);
+    lines.removeEmptyStrings (true);
+    for (auto& line : lines)
+        line = decodeListEntry (line);
+    return lines;
+}
+
+juce::String joinList (const juce::StringArray& list)
+{
+    juce::StringArray lines;
+    for (const auto& entry : list)
+        lines.add (encodeListEntry (entry));
+    return lines.joinIntoString ("\n");
+}
+
+// One read-modify-write of a list under the settings lock: a change another
+// instance made to the list meanwhile is kept, not written over.
+void updateList (const juce::String& key, const std::function<void (juce::StringArray&)>& change)
+{
+    kest::settings::update ([&] (juce::PropertySet& settings)
+    {
+        auto list = splitList (settings.getValue (key));
+        change (list);
+        settings.setValue (key, joinList (list));
+    });
 }
 } // namespace
 
@@ -90,6 +215,31 @@ juce::File userPresetFile (const juce::String& name)
     const auto folder = userPresetsFolder();
     const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + name + presetExtension);
     return file.getParentDirectory() == folder ? file : juce::File();
+}
+
+UserPresetPath findUserPreset (const juce::String& name)
+{
+    const auto exact = userPresetFile (name);
+    if (exact == juce::File())
+        return {};
+
+    const auto path = exact.getFullPathName().toStdString();
+    if (existsAt (path))
+        return { path, name };
+
+    // "Kick.VAMOR" made elsewhere; of several, the first by their bytes. The 32
+    // spellings of the extension are looked up one by one: reading a folder of
+    // thousands of names for one would cost far more.
+    const auto stem = path.substr (0, path.size() - 6);
+    for (int upper = 31; upper >= 0; --upper) // "VAMOR" first: upper case sorts before lower
+    {
+        std::string candidate = stem + ".";
+        for (int i = 0; i < 5; ++i)
+            candidate += (upper & (16 >> i)) != 0 ? "VAMOR"[i] : "vamor"[i];
+        if (existsAt (candidate))
+            return { candidate, name };
+    }
+    return {};
 }
 
 bool isUserPresetFile (const juce::File& file)
@@ -128,26 +278,41 @@ bool presetFileOrder (const juce::String& fileNameA, const juce::String& fileNam
 
 juce::String sanitisePresetName (const juce::String& name)
 {
-    auto t = juce::File::createLegalFileName (name.trim()).trim();
+    return presetNameFault (name) == PresetNameFault::none ? cleanedName (name) : juce::String();
+}
 
-    while (t.endsWithChar ('.'))
-        t = t.dropLastCharacters (1).trimEnd();
-
-    return isReservedDeviceName (t) ? juce::String() : t;
+PresetNameFault presetNameFault (const juce::String& name)
+{
+    // Leading and trailing white space goes with the trim; one inside stays and
+    // is refused, as a tab or line break would make a name no one can type again.
+    const auto t = cleanedName (name);
+    if (t.isEmpty() || isReservedDeviceName (t))
+        return PresetNameFault::unusable;
+    if (hasControlCharacter (t))
+        return PresetNameFault::controlCharacter;
+    if ((int) t.getNumBytesAsUTF8() > maxPresetNameBytes)
+        return PresetNameFault::tooLong;
+    return PresetNameFault::none;
 }
 
 int writeUserPreset (const PresetRecord& record, bool overwrite, juce::String& savedName)
 {
     const auto clean = sanitisePresetName (record.name);
-    const auto file = userPresetFile (clean);
+    auto file = userPresetFile (clean);
     if (file == juce::File())
         return saveResult::unusableName;
 
     if (! userPresetsFolder().createDirectory().wasOk())
         return saveResult::writeFailed;
 
-    if (file.exists() && ! overwrite)
-        return saveResult::exists;
+    // A "Kick.VAMOR" made elsewhere is the preset "Kick": it is asked about and
+    // replaced, never joined by a second file of the same name.
+    if (const auto existing = findUserPreset (clean); ! existing.isEmpty())
+    {
+        if (! overwrite)
+            return saveResult::exists;
+        file = fileOf (existing);
+    }
 
     auto copy = record;
     copy.name = clean;
@@ -160,58 +325,83 @@ int writeUserPreset (const PresetRecord& record, bool overwrite, juce::String& s
 
 juce::String renameUserPresetFile (const juce::String& oldName, const juce::String& newName)
 {
+    return renameUserPresetFile (findUserPreset (oldName), newName);
+}
+
+juce::String renameUserPresetFile (const UserPresetPath& file, const juce::String& newName)
+{
     const auto clean = sanitisePresetName (newName);
-    const auto oldFile = userPresetFile (oldName);
     const auto newFile = userPresetFile (clean);
-    if (oldFile == juce::File() || newFile == juce::File() || ! oldFile.existsAsFile())
+    if (clean.isEmpty() || newFile == juce::File() || ! isInPresetsFolder (file.path) || ! isRegularFileAt (file.path))
         return {};
 
-    if (isAnotherFile (newFile, oldFile))
+    const auto newPath = newFile.getFullPathName().toStdString();
+    if (isAnotherFile (newPath, file.path))
         return {};
 
-    auto record = readPresetFile (oldFile);
+    auto record = readPresetFile (file);
     if (! record.has_value())
         return {};
 
+    // The file takes its new name first, so the name inside is written into a
+    // path that is text; a failed write puts the old name back.
+    const bool moves = newPath != file.path;
+    if (moves && ! moveToName (file.path, newPath))
+        return {};
+
     record->name = clean;
-    if (! writePresetFile (oldFile, *record))
+    if (! writePresetFile (newFile, *record))
+    {
+        if (moves)
+            moveToName (newPath, file.path);
         return {};
+    }
 
-    if (newFile.getFullPathName() != oldFile.getFullPathName() && ! oldFile.moveFileTo (newFile))
-        return {};
-
-    replaceListEntry (kest::settings::keys::favourites, presetKey (true, oldName), presetKey (true, clean));
-    replaceListEntry (kest::settings::keys::recentPresets, presetKey (true, oldName), presetKey (true, clean));
+    replaceListEntry (kest::settings::keys::favourites, presetKey (true, file.name), presetKey (true, clean));
+    replaceListEntry (kest::settings::keys::recentPresets, presetKey (true, file.name), presetKey (true, clean));
     return clean;
 }
 
-bool deleteUserPresetFile (const juce::String& name)
+DeleteResult deleteUserPresetFile (const juce::String& name, DeleteMode mode)
 {
-    const auto file = userPresetFile (name);
-    if (name.isEmpty() || file == juce::File() || ! file.existsAsFile())
-        return false;
+    return deleteUserPresetFile (findUserPreset (name), mode);
+}
 
-    // The framework's own trash move writes no restore information and gives up
-    // when the trash folder is missing; deleting for good is the last resort.
-    if (! moveFileToTrash (file) && ! file.deleteFile())
-        return false;
+DeleteResult deleteUserPresetFile (const UserPresetPath& file, DeleteMode mode)
+{
+    if (file.name.isEmpty() || ! isInPresetsFolder (file.path) || ! isRegularFileAt (file.path))
+        return DeleteResult::failed;
 
-    replaceListEntry (kest::settings::keys::favourites, presetKey (true, name), {});
-    replaceListEntry (kest::settings::keys::recentPresets, presetKey (true, name), {});
-    return true;
+    // The framework's own trash move writes no restore information, and its file
+    // move copies across file systems without checking the copy. A file the trash
+    // cannot take stays until the user agrees to delete it for good.
+    DeleteResult result;
+    if (mode == DeleteMode::toTrash)
+    {
+        if (! moveFileToTrash (file.path))
+            return DeleteResult::trashRefused;
+        result = DeleteResult::trashed;
+    }
+    else
+    {
+        if (! removeFileAt (file.path))
+            return DeleteResult::failed;
+        result = DeleteResult::deleted;
+    }
+
+    replaceListEntry (kest::settings::keys::favourites, presetKey (true, file.name), {});
+    replaceListEntry (kest::settings::keys::recentPresets, presetKey (true, file.name), {});
+    return result;
 }
 
 juce::StringArray readListSetting (const juce::String& key)
 {
-    auto lines = juce::StringArray::fromLines (kest::settings::file().getValue (key));
-    lines.removeEmptyStrings (true);
-    return lines;
+    return splitList (kest::settings::readText (key));
 }
 
 void writeListSetting (const juce::String& key, const juce::StringArray& list)
 {
-    kest::settings::file().setValue (key, list.joinIntoString ("\n"));
-    saveSettings();
+    kest::settings::write (key, joinList (list));
 }
 
 void replaceListEntry (const juce::String& key, const juce::String& oldEntry, const juce::String& newEntry)
@@ -220,17 +410,17 @@ void replaceListEntry (const juce::String& key, const juce::String& oldEntry, co
     if (oldEntry == newEntry)
         return;
 
-    auto list = readListSetting (key);
-    const int i = list.indexOf (oldEntry);
-    if (i < 0)
-        return;
+    updateList (key, [&] (juce::StringArray& list)
+    {
+        const int i = list.indexOf (oldEntry);
+        if (i < 0)
+            return;
 
-    if (newEntry.isNotEmpty() && ! list.contains (newEntry))
-        list.set (i, newEntry);
-    else
-        list.remove (i);
-
-    writeListSetting (key, list);
+        if (newEntry.isNotEmpty() && ! list.contains (newEntry))
+            list.set (i, newEntry);
+        else
+            list.remove (i);
+    });
 }
 
 juce::StringArray readFavourites()
@@ -247,6 +437,18 @@ void writeFavourites (const juce::StringArray& list)
     writeListSetting (kest::settings::keys::favourites, clean);
 }
 
+void changeFavourites (const juce::StringArray& added, const juce::StringArray& removed)
+{
+    updateList (kest::settings::keys::favourites, [&] (juce::StringArray& list)
+    {
+        for (const auto& entry : removed)
+            list.removeString (entry);
+        for (const auto& entry : added)
+            if (entry.isNotEmpty())
+                list.addIfNotAlreadyThere (entry);
+    });
+}
+
 juce::StringArray readRecentPresets()
 {
     return readListSetting (kest::settings::keys::recentPresets);
@@ -255,12 +457,13 @@ juce::StringArray readRecentPresets()
 void rememberRecentPreset (bool isUser, const juce::String& name)
 {
     const auto key = presetKey (isUser, name);
-    auto list = readRecentPresets();
-    list.removeString (key);
-    list.insert (0, key);
-    while (list.size() > maxRecentPresets)
-        list.remove (list.size() - 1);
-    writeListSetting (kest::settings::keys::recentPresets, list);
+    updateList (kest::settings::keys::recentPresets, [&] (juce::StringArray& list)
+    {
+        list.removeString (key);
+        list.insert (0, key);
+        while (list.size() > maxRecentPresets)
+            list.remove (list.size() - 1);
+    });
 }
 
 juce::StringArray readHiddenPresets()
@@ -273,24 +476,23 @@ void setPresetHidden (const juce::String& name, bool hidden)
     if (name == "Init" || factoryPresetIndex (name) < 0)
         return;
 
-    auto list = readHiddenPresets();
-    if (hidden)
-        list.addIfNotAlreadyThere (name);
-    else
-        list.removeString (name);
-    writeListSetting (kest::settings::keys::hiddenPresets, list);
+    updateList (kest::settings::keys::hiddenPresets, [&] (juce::StringArray& list)
+    {
+        if (hidden)
+            list.addIfNotAlreadyThere (name);
+        else
+            list.removeString (name);
+    });
 }
 
 bool getShowHiddenPresets()
 {
-    return kest::settings::file().getBoolValue (kest::settings::keys::showHiddenPresets,
-                                                kest::settings::defaults::showHiddenPresets);
+    return kest::settings::readBool (kest::settings::keys::showHiddenPresets, kest::settings::defaults::showHiddenPresets);
 }
 
 void setShowHiddenPresets (bool show)
 {
-    kest::settings::file().setValue (kest::settings::keys::showHiddenPresets, show);
-    saveSettings();
+    kest::settings::write (kest::settings::keys::showHiddenPresets, show);
 }
 
 float presetValueFor (juce::RangedAudioParameter& p, const juce::NamedValueSet& values)

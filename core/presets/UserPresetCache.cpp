@@ -3,15 +3,15 @@
 #include "core/presets/PresetStore.h"
 
 #include <algorithm>
-#include <cstring>
+#include <chrono>
 
 #if JUCE_WINDOWS
  #include <filesystem>
 #else
  #include <dirent.h>
- #include <strings.h>
  #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace corvane
@@ -41,23 +41,25 @@ UserPresetCache& UserPresetCache::shared()
 void UserPresetCache::setReader (Reader newReader)
 {
     const juce::ScopedLock sl (lock);
-    reader = newReader ? std::move (newReader) : Reader (&readPresetFile);
+    reader = newReader ? std::move (newReader) : Reader ([] (const UserPresetPath& file) { return readPresetFile (file); });
 }
 
 void UserPresetCache::clear()
 {
     const juce::ScopedLock sl (lock);
     kept.clear();
+    namesTrusted = false;
+    orderedFiles.reset();
 }
 
 // Nanoseconds, not the framework's whole seconds: a preset rewritten with the same
 // size within one second (another instance saving it again) must still be seen.
-UserPresetCache::Stamp UserPresetCache::stampOf (const juce::File& file)
+UserPresetCache::Stamp UserPresetCache::stampOf (const std::string& filePath)
 {
     Stamp stamp;
    #if JUCE_WINDOWS
     std::error_code error;
-    const std::filesystem::path path (file.getFullPathName().toWideCharPointer());
+    const auto path = std::filesystem::u8path (filePath);
     stamp.regular = std::filesystem::is_regular_file (path, error);
     if (stamp.regular)
     {
@@ -66,13 +68,13 @@ UserPresetCache::Stamp UserPresetCache::stampOf (const juce::File& file)
     }
    #else
     struct stat info;
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
+    if (::stat (filePath.c_str(), &info) == 0)
         stamp = stampFrom (info);
    #endif
     return stamp;
 }
 
-std::shared_ptr<const PresetRecord> UserPresetCache::read (const juce::File& file, const Stamp& stamp)
+std::shared_ptr<const PresetRecord> UserPresetCache::read (const UserPresetPath& file, const Stamp& stamp)
 {
     // A FIFO or device named like a preset is never opened.
     if (! stamp.regular)
@@ -90,7 +92,7 @@ std::vector<UserPresetCache::Found> UserPresetCache::scan (const juce::File& fol
     std::vector<Found> found;
    #if JUCE_WINDOWS
     for (const auto& file : listUserPresets())
-        found.push_back ({ file.getFileName().toStdString(), stampOf (file) });
+        found.push_back ({ file.getFileName().toStdString(), stampOf (file.getFullPathName().toStdString()) });
    #else
     DIR* dir = ::opendir (folder.getFullPathName().toRawUTF8());
     if (dir == nullptr)
@@ -99,8 +101,7 @@ std::vector<UserPresetCache::Found> UserPresetCache::scan (const juce::File& fol
     while (const auto* e = ::readdir (dir))
     {
         // The framework's wildcard match ignores case here too.
-        const auto length = std::strlen (e->d_name);
-        if (length < 6 || ::strcasecmp (e->d_name + length - 6, ".vamor") != 0)
+        if (! hasPresetExtension (e->d_name))
             continue;
 
         // As the framework's listing: links are followed, folders left out, and an
@@ -120,10 +121,75 @@ std::vector<UserPresetCache::Found> UserPresetCache::scan (const juce::File& fol
     return found;
 }
 
+#if ! JUCE_WINDOWS
+// The kept names again, each examined anew (a file rewritten in place keeps the
+// folder as it was), without reading the folder.
+std::vector<UserPresetCache::Found> UserPresetCache::restat (const juce::File& folder, const std::vector<std::string>& names)
+{
+    std::vector<Found> found;
+    const int dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return found;
+
+    found.reserve (names.size());
+    for (const auto& name : names)
+    {
+        struct stat info;
+        Stamp stamp;
+        if (::fstatat (dir, name.c_str(), &info, 0) == 0)
+        {
+            if (S_ISDIR (info.st_mode))
+                continue;
+            stamp = stampFrom (info);
+        }
+        found.push_back ({ name, stamp });
+    }
+    ::close (dir);
+    return found;
+}
+
+UserPresetCache::FolderStamp UserPresetCache::folderStampOf (const juce::File& folder)
+{
+    struct stat info;
+    if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+    return { true, (juce::int64) info.st_ino, (juce::int64) info.st_size,
+             (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec,
+             (juce::int64) info.st_ctim.tv_sec * 1000000000 + (juce::int64) info.st_ctim.tv_nsec };
+}
+#endif
+
 std::vector<UserPresetCache::Entry> UserPresetCache::list()
 {
     const auto folder = userPresetsFolder();
-    auto found = scan (folder);
+
+    // Reading a folder of 10,000 names costs more than all the rest of a listing.
+    // Its names are taken as kept while the folder's own stamp is as it was, and
+    // that stamp was already old when the names were read: a change made in the
+    // same tick of the file system's clock as the reading would leave it alone.
+    std::vector<Found> found;
+   #if JUCE_WINDOWS
+    found = scan (folder);
+   #else
+    const auto folderStamp = folderStampOf (folder);
+    std::vector<std::string> keptNames;
+    {
+        const juce::ScopedLock sl (lock);
+        if (folderStamp.valid && namesTrusted && folderStamp == listedFolder)
+            keptNames = sortedNames;
+    }
+
+    const bool reuse = ! keptNames.empty();
+    found = reuse ? restat (folder, keptNames) : scan (folder);
+    if (! reuse)
+    {
+        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (
+                             std::chrono::system_clock::now().time_since_epoch()).count();
+        const juce::ScopedLock sl (lock);
+        listedFolder = folderStamp;
+        namesTrusted = folderStamp.valid && (juce::int64) now - folderStamp.modifiedNs > 2000000000LL;
+    }
+   #endif
     std::sort (found.begin(), found.end(), [] (const Found& a, const Found& b) { return a.name < b.name; });
 
     const juce::ScopedLock sl (lock);
@@ -134,6 +200,7 @@ std::vector<UserPresetCache::Entry> UserPresetCache::list()
                                        [] (const Found& f, const std::string& n) { return f.name == n; });
     if (! sameNames)
     {
+        orderedFiles.reset();
         std::vector<std::pair<juce::String, std::string>> names;
         sortedNames.clear();
         for (const auto& f : found)
@@ -159,17 +226,22 @@ std::vector<UserPresetCache::Entry> UserPresetCache::list()
     {
         const auto& stamp = std::lower_bound (found.begin(), found.end(), name,
                                               [] (const Found& f, const std::string& n) { return f.name < n; })->stamp;
-        auto path = folderPath + name;
-        const auto file = juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 (path.data(), (int) path.size()));
+        UserPresetPath file { folderPath + name, {} };
 
         Kept entry;
-        if (auto old = kept.find (path); old != kept.end() && old->second.stamp == stamp)
+        if (auto old = kept.find (file.path); old != kept.end() && old->second.stamp == stamp)
+        {
             entry = std::move (old->second);
+            file.name = entry.name;
+        }
         else
-            entry = { stamp, read (file, stamp) };
+        {
+            file.name = presetNameOfFileName (name);
+            entry = { stamp, read (file, stamp), file.name };
+        }
 
         entries.push_back ({ file, entry.record });
-        next.emplace (std::move (path), std::move (entry));
+        next.emplace (std::move (file.path), std::move (entry));
     }
 
     // Files that left the folder are forgotten.
@@ -177,16 +249,57 @@ std::vector<UserPresetCache::Entry> UserPresetCache::list()
     return entries;
 }
 
-void UserPresetCache::noteWritten (const juce::File& file, const PresetRecord& record)
+std::shared_ptr<const std::vector<UserPresetPath>> UserPresetCache::files()
 {
+   #if ! JUCE_WINDOWS
+    const auto folderStamp = folderStampOf (userPresetsFolder());
+    {
+        const juce::ScopedLock sl (lock);
+        if (orderedFiles != nullptr && folderStamp.valid && namesTrusted && folderStamp == listedFolder)
+            return orderedFiles;
+    }
+   #endif
+
+    const auto entries = list();
+    auto result = std::make_shared<std::vector<UserPresetPath>>();
+    result->reserve (entries.size());
+    for (const auto& entry : entries)
+        result->push_back (entry.file);
+
     const juce::ScopedLock sl (lock);
-    kept[file.getFullPathName().toStdString()] = { stampOf (file), std::make_shared<const PresetRecord> (record) };
+    orderedFiles = result;
+    return result;
 }
 
-void UserPresetCache::noteRenamed (const juce::File& from, const juce::File& to, const juce::String& newName)
+std::shared_ptr<const PresetRecord> UserPresetCache::recordOf (const UserPresetPath& file)
+{
+    const auto stamp = stampOf (file.path);
+    {
+        const juce::ScopedLock sl (lock);
+        if (const auto found = kept.find (file.path); found != kept.end() && found->second.stamp == stamp)
+            return found->second.record;
+    }
+
+    auto record = read (file, stamp);
+    const juce::ScopedLock sl (lock);
+    kept[file.path] = { stamp, record, file.name };
+    return record;
+}
+
+void UserPresetCache::noteWritten (const std::string& path, const PresetRecord& record)
 {
     const juce::ScopedLock sl (lock);
-    const auto found = kept.find (from.getFullPathName().toStdString());
+    namesTrusted = false; // a new name may have come with it
+    orderedFiles.reset();
+    kept[path] = { stampOf (path), std::make_shared<const PresetRecord> (record), presetNameOfFileName (fileNameOfPath (path)) };
+}
+
+void UserPresetCache::noteRenamed (const std::string& from, const std::string& to, const juce::String& newName)
+{
+    const juce::ScopedLock sl (lock);
+    namesTrusted = false;
+    orderedFiles.reset();
+    const auto found = kept.find (from);
     if (found == kept.end())
         return;
 
@@ -201,12 +314,15 @@ void UserPresetCache::noteRenamed (const juce::File& from, const juce::File& to,
         entry.record = std::make_shared<const PresetRecord> (std::move (renamed));
     }
     entry.stamp = stampOf (to);
-    kept[to.getFullPathName().toStdString()] = std::move (entry);
+    entry.name = presetNameOfFileName (fileNameOfPath (to));
+    kept[to] = std::move (entry);
 }
 
-void UserPresetCache::noteRemoved (const juce::File& file)
+void UserPresetCache::noteRemoved (const std::string& path)
 {
     const juce::ScopedLock sl (lock);
-    kept.erase (file.getFullPathName().toStdString());
+    namesTrusted = false;
+    orderedFiles.reset();
+    kept.erase (path);
 }
 } // namespace corvane

@@ -1,41 +1,10 @@
 #include "core/settings/SharedSettings.h"
-
-#include <juce_events/juce_events.h>
-
-#include <cstdlib>
+#include "core/settings/SettingsStore.h"
 
 namespace kest::settings
 {
 namespace
 {
-struct Shared
-{
-    juce::CriticalSection lock;
-    std::unique_ptr<juce::PropertiesFile> file;
-    bool releaserMade = false;
-    bool exitHookMade = false;
-};
-
-Shared& shared()
-{
-    static Shared s;
-    return s;
-}
-
-// Hands the file object back when the framework shuts down (the last plug-in
-// wrapper of the module is gone); a later call makes a new one.
-class Releaser : public juce::DeletedAtShutdown
-{
-public:
-    ~Releaser() override
-    {
-        auto& s = shared();
-        const juce::ScopedLock sl (s.lock);
-        s.file.reset(); // writes anything still pending
-        s.releaserMade = false;
-    }
-};
-
 juce::File settingsFile()
 {
     const auto o = options();
@@ -48,6 +17,15 @@ juce::File settingsFile()
    #else
     return o.getDefaultFile();
    #endif
+}
+
+// This module's view of the file. It holds nothing that needs the framework, so it
+// goes with the module's other statics when the module is unloaded: no clean-up is
+// left behind for the process's exit.
+SettingsStore& store()
+{
+    static SettingsStore s (settingsFile());
+    return s;
 }
 } // namespace
 
@@ -74,38 +52,31 @@ juce::File folder()
 
 juce::CriticalSection& lock()
 {
-    return shared().lock;
+    return store().getLock();
 }
 
-juce::PropertiesFile& file()
+juce::String readText (const juce::String& key, const juce::String& fallback)
 {
-    auto& s = shared();
-    const juce::ScopedLock sl (s.lock);
+    return store().getValue (key, fallback);
+}
 
-    if (s.file == nullptr)
-    {
-        s.file = std::make_unique<juce::PropertiesFile> (settingsFile(), options());
+bool readBool (const juce::String& key, bool fallback)
+{
+    return store().getBoolValue (key, fallback);
+}
 
-        // A process that ends without the framework's shut-down still releases the object
-        // before the framework's own statics (made after this holder) are gone.
-        if (! s.exitHookMade)
-        {
-            s.exitHookMade = true;
-            std::atexit ([]
-            {
-                auto& held = shared();
-                const juce::ScopedLock exitLock (held.lock);
-                held.file.reset();
-            });
-        }
-    }
+bool contains (const juce::String& key)
+{
+    return store().containsKey (key);
+}
 
-    if (! s.releaserMade && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-    {
-        s.releaserMade = true;
-        new Releaser(); // owned by the framework's shut-down list
-    }
+bool update (const std::function<void (juce::PropertySet&)>& change)
+{
+    return store().update (change);
+}
 
-    return *s.file;
+juce::String takeSaveFailure()
+{
+    return store().takeSaveFailure();
 }
 } // namespace kest::settings

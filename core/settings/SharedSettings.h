@@ -4,12 +4,15 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-// The one settings file that every instance in the process shares (and that the
-// VST3 and CLAP modules share through the disk).
+// The one settings file that every instance shares, in this process and in others,
+// through either plug-in module.
 namespace kest::settings
 {
-// file(), folder() and lock() are declared with the kit, which uses them too.
+// folder(), lock(), the reads and the changes are declared with the kit, which uses
+// them too.
 
+// Where the file lies (folder, name); it is read and written in the format of the
+// framework's properties file, but not through one.
 juce::PropertiesFile::Options options();
 
 namespace keys

@@ -37,28 +37,34 @@ const Form* formFor (uint8_t lead) noexcept
 }
 } // namespace
 
-bool isStrictUtf8 (const char* bytes, size_t size) noexcept
+size_t strictUtf8SequenceLength (const char* bytes, size_t size) noexcept
 {
     const auto* s = reinterpret_cast<const uint8_t*> (bytes);
+    if (size == 0)
+        return 0;
+    if (s[0] < 0x80)
+        return 1;
 
+    const auto* form = formFor (s[0]);
+    if (form == nullptr || size <= (size_t) form->following)
+        return 0;
+    if (s[1] < form->secondLow || s[1] > form->secondHigh)
+        return 0;
+    for (size_t k = 2; k <= (size_t) form->following; ++k)
+        if ((s[k] & 0xc0) != 0x80)
+            return 0;
+
+    return (size_t) form->following + 1;
+}
+
+bool isStrictUtf8 (const char* bytes, size_t size) noexcept
+{
     for (size_t i = 0; i < size;)
     {
-        if (s[i] < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        const auto* form = formFor (s[i]);
-        if (form == nullptr || size - i <= (size_t) form->following)
+        const auto length = strictUtf8SequenceLength (bytes + i, size - i);
+        if (length == 0)
             return false;
-        if (s[i + 1] < form->secondLow || s[i + 1] > form->secondHigh)
-            return false;
-        for (size_t k = 2; k <= (size_t) form->following; ++k)
-            if ((s[i + k] & 0xc0) != 0x80)
-                return false;
-
-        i += (size_t) form->following + 1;
+        i += length;
     }
     return true;
 }

@@ -9,4 +9,8 @@ namespace corvane
 // framework's own check accepts overlong forms and surrogates, which it then
 // decodes and encodes differently, so such text would not save as it was read.
 bool isStrictUtf8 (const char* bytes, size_t size) noexcept;
+
+// The length of the well-formed sequence at the start of the bytes (1 to 4), or 0
+// when they start with a byte that begins none (or size is 0).
+size_t strictUtf8SequenceLength (const char* bytes, size_t size) noexcept;
 } // namespace corvane

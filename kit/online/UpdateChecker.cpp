@@ -88,10 +88,7 @@ bool UpdateChecker::run (bool force)
 
     if (! force)
     {
-        const auto last = settings::withFile ([] (juce::PropertiesFile& f)
-        {
-            return f.getValue (settings::keys::lastUpdateCheck, settings::defaults::lastUpdateCheck).getLargeIntValue();
-        });
+        const auto last = settings::readText (settings::keys::lastUpdateCheck, settings::defaults::lastUpdateCheck).getLargeIntValue();
         if (checkedRecently (now, last))
             return isUpdateAvailable();
     }
@@ -147,11 +144,7 @@ bool UpdateChecker::shouldShowCritical()
         return false;
 
     const auto key = criticalShownKey (current.latest);
-    const bool shown = settings::withFile ([&] (juce::PropertiesFile& f)
-    {
-        return f.getBoolValue (key, settings::defaults::criticalShown);
-    });
-    if (shown)
+    if (settings::readBool (key, settings::defaults::criticalShown))
         return false;
 
     settings::write (key, true);
@@ -161,18 +154,12 @@ bool UpdateChecker::shouldShowCritical()
 juce::URL UpdateChecker::updateUrl() const
 {
     const auto fallback = juce::String (makerWebAddress) + "/updates/vamor.json";
-    return juce::URL (settings::withFile ([&] (juce::PropertiesFile& f)
-    {
-        return f.getValue (settings::keys::updateUrl, fallback);
-    }));
+    return juce::URL (settings::readText (settings::keys::updateUrl, fallback));
 }
 
 bool getCheckForUpdates()
 {
-    return settings::withFile ([] (juce::PropertiesFile& f)
-    {
-        return f.getBoolValue (settings::keys::checkForUpdates, settings::defaults::checkForUpdates);
-    });
+    return settings::readBool (settings::keys::checkForUpdates, settings::defaults::checkForUpdates);
 }
 
 void setCheckForUpdates (bool on)

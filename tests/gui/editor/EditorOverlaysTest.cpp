@@ -90,9 +90,9 @@ protected:
         gui::clearXErrors();
         Server::clearProxyEnvironment();
         // The quick start of a first open is a test of its own.
-        kest::settings::file().setValue (keys::quickStartSeen, true);
-        kest::settings::file().setValue (keys::quickStartAtStartup, false);
-        kest::settings::file().setValue (keys::presetKeepOpen, false);
+        kest::settings::write (keys::quickStartSeen, true);
+        kest::settings::write (keys::quickStartAtStartup, false);
+        kest::settings::write (keys::presetKeepOpen, false);
     }
 
     void TearDown() override
@@ -102,7 +102,7 @@ protected:
         pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; });
         window.reset();
         editor.reset();
-        kest::settings::file().setValue (keys::updateUrl, closedPort);
+        kest::settings::write (keys::updateUrl, closedPort);
         gui::parkPointer();
         expectNoXErrors();
     }
@@ -353,7 +353,7 @@ TEST_F (EditorOverlays, TheBrowserLoadsAndKeepOpenIsASetting)
     editor->showPresetBrowser (true);
     browser = editor->getOpenBrowser();
     gui::click (*buttonWithText (*browser, "KEEP OPEN"));
-    EXPECT_TRUE (kest::settings::file().getBoolValue (keys::presetKeepOpen, false));
+    EXPECT_TRUE (kest::settings::readBool (keys::presetKeepOpen, false));
     window.reset();
     editor.reset();
 
@@ -401,16 +401,15 @@ TEST_F (EditorOverlays, MessagesAndAlertsGoWithTheWindow)
 
 TEST_F (EditorOverlays, TheFirstOpenShowsTheQuickStartOnce)
 {
-    auto& file = kest::settings::file();
-    file.removeValue (keys::quickStartSeen);
-    file.setValue (keys::quickStartAtStartup, true);
-    file.setValue (keys::quickStartShownOnce, true);
+    kest::settings::remove (keys::quickStartSeen);
+    kest::settings::write (keys::quickStartAtStartup, true);
+    kest::settings::write (keys::quickStartShownOnce, true);
 
     open();
     EXPECT_EQ (kindOf (*editor), Kind::quickStart);
-    EXPECT_TRUE (file.getBoolValue (keys::quickStartSeen, false));
-    EXPECT_FALSE (file.getBoolValue (keys::quickStartAtStartup, true));
-    EXPECT_FALSE (file.containsKey (keys::quickStartShownOnce));
+    EXPECT_TRUE (kest::settings::readBool (keys::quickStartSeen, false));
+    EXPECT_FALSE (kest::settings::readBool (keys::quickStartAtStartup, true));
+    EXPECT_FALSE (kest::settings::contains (keys::quickStartShownOnce));
     EXPECT_TRUE (pumpMessages (5000, [&] { return editor->getOpenQuickStart()->hasKeyboardFocus (true); }));
     screenshot ("editor-first-open");
 
@@ -426,18 +425,18 @@ TEST_F (EditorOverlays, TheFirstOpenShowsTheQuickStartOnce)
     window.reset();
     editor.reset();
 
-    file.setValue (keys::quickStartAtStartup, true);
+    kest::settings::write (keys::quickStartAtStartup, true);
     open();
     EXPECT_EQ (kindOf (*editor), Kind::quickStart);
     auto& toggle = editor->getOpenQuickStart()->getShowAtStartupToggle();
     EXPECT_TRUE (toggle.getToggleState());
     gui::click (toggle, { 12.0f, 13.0f });
-    EXPECT_FALSE (file.getBoolValue (keys::quickStartAtStartup, true));
+    EXPECT_FALSE (kest::settings::readBool (keys::quickStartAtStartup, true));
     window.reset();
     editor.reset();
 
     // An overlay opened before the posted call runs keeps its place.
-    file.setValue (keys::quickStartAtStartup, true);
+    kest::settings::write (keys::quickStartAtStartup, true);
     editor = openEditor (processor);
     editor->showAbout (true);
     window = std::make_unique<gui::TestWindow> (*editor);
@@ -466,7 +465,7 @@ protected:
         auto& checker = kest::online::UpdateChecker::instance();
         previousKey = checker.publicKey;
         checker.publicKey = vamor::test::rsaKey().publicKey();
-        kest::settings::file().setValue (keys::updateUrl, server.url ("/updates/vamor.json"));
+        kest::settings::write (keys::updateUrl, server.url ("/updates/vamor.json"));
         serve ("1.0.0");
         // Start from a checker that knows of no update.
         checker.run (true);

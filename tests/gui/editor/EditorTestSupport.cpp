@@ -13,7 +13,7 @@ namespace
 class FirstOpenDone : public ::testing::Environment
 {
 public:
-    void SetUp() override { kest::settings::file().setValue (kest::settings::keys::quickStartSeen, true); }
+    void SetUp() override { kest::settings::write (kest::settings::keys::quickStartSeen, true); }
 };
 
 const auto* const firstOpenDone = ::testing::AddGlobalTestEnvironment (new FirstOpenDone());

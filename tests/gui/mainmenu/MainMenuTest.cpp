@@ -166,8 +166,7 @@ void bindController (MidiLearnMap& map, const char* id, int cc)
 
 void writeSwitch (const char* key, bool on)
 {
-    kest::settings::file().setValue (key, on);
-    kest::settings::file().saveIfNeeded();
+    kest::settings::write (key, on);
 }
 
 class MainMenu : public ::testing::Test
@@ -178,7 +177,7 @@ protected:
         gui::clearXErrors();
         for (const auto* key : { kest::settings::keys::showHiddenPresets, kest::settings::keys::presetKeepOpen,
                                  kest::settings::keys::tooltips, kest::settings::keys::checkForUpdates })
-            kest::settings::file().removeValue (key);
+            kest::settings::remove (key);
         corvane::userPresetsFolder().deleteRecursively();
         kest::logFolder().deleteRecursively();
         editor = openEditor (processor);
@@ -300,9 +299,9 @@ TEST_F (MainMenu, EveryRowDoesWhatItSays)
     EXPECT_TRUE (run (fresh(), { "Show hidden presets" }));
     EXPECT_TRUE (corvane::getShowHiddenPresets());
     EXPECT_TRUE (run (fresh(), { "Keep preset list open" }));
-    EXPECT_TRUE (kest::settings::file().getBoolValue (kest::settings::keys::presetKeepOpen, false));
+    EXPECT_TRUE (kest::settings::readBool (kest::settings::keys::presetKeepOpen, false));
     EXPECT_TRUE (run (fresh(), { "Tooltips" }));
-    EXPECT_FALSE (kest::settings::file().getBoolValue (kest::settings::keys::tooltips, true));
+    EXPECT_FALSE (kest::settings::readBool (kest::settings::keys::tooltips, true));
     EXPECT_EQ (editor->getTooltipWindow(), nullptr);
     EXPECT_TRUE (run (fresh(), { "Tooltips" }));
     EXPECT_NE (editor->getTooltipWindow(), nullptr);
@@ -562,6 +561,47 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
     EXPECT_EQ (editor->getHeight(), 510);
     EXPECT_FLOAT_EQ (processor.platform->uiScale(), 1.5f);
     EXPECT_TRUE (pumpMessages (5000, [this] { return menuTipWindow() == nullptr; })) << "the menu's tips go with it";
+}
+
+TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
+{
+    editor.reset();
+    processor.platform->setUiScale (GetParam());
+    editor = openEditor (processor);
+    show();
+
+    // A file stands where the settings folder should be: no change can be saved.
+    const auto folder = kest::settings::folder();
+    const auto away = folder.getSiblingFile ("VAMOR moved away");
+    ASSERT_TRUE (folder.moveFileTo (away));
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    ASSERT_NE (openByClick(), nullptr);
+    ASSERT_TRUE (gui::pickMenuItem ("Tooltips"));
+    juce::AlertWindow* alert = nullptr;
+    ASSERT_TRUE (pumpMessages (5000, [&alert] { return (alert = gui::topmostAlertWindow()) != nullptr; }));
+    EXPECT_EQ (gui::alertText (*alert), "VAMOR. Settings could not be saved: the settings folder cannot be made. "
+                                        "Your changes stay in effect until the host is closed.");
+    EXPECT_EQ (gui::alertButtons (*alert), "OK");
+    EXPECT_FLOAT_EQ (static_cast<juce::Component*> (alert)->getDesktopScaleFactor(), GetParam()) << "as large as the window";
+    gui::saveScreenshot (gui::capture ({ editor.get(), alert }), "mainmenu",
+                         "settings-not-saved-" + percentOf (GetParam()));
+    EXPECT_EQ (editor->getTooltipWindow(), nullptr) << "the change holds in this run";
+    EXPECT_FALSE (kest::settings::readBool (kest::settings::keys::tooltips, true));
+
+    EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+
+    // The next change fails too, and says nothing more.
+    ASSERT_NE (openByClick(), nullptr);
+    ASSERT_TRUE (gui::pickMenuItem ("Tooltips"));
+    ASSERT_TRUE (pumpMessages (5000, [this] { return editor->getTooltipWindow() != nullptr; }));
+    EXPECT_EQ (kest::settings::takeSaveFailure(), "") << "nothing new to tell";
+    EXPECT_TRUE (dispatchPending());
+    EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
+
+    ASSERT_TRUE (folder.deleteFile());
+    ASSERT_TRUE (away.moveFileTo (folder));
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, MainMenuWindow, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);

@@ -84,7 +84,7 @@ protected:
         editorLink.reset();
         checker.reset();
         if (server != nullptr)
-            kest::settings::file().removeValue (kest::settings::keys::updateUrl);
+            kest::settings::remove (kest::settings::keys::updateUrl);
         ScaledWindowTest::TearDown();
     }
 
@@ -111,7 +111,7 @@ protected:
     {
         server = std::make_unique<Server>();
         server->serve ("/updates/vamor.json", Server::Response::text (vamor::test::signedText (document)));
-        kest::settings::file().setValue (kest::settings::keys::updateUrl, server->url ("/updates/vamor.json"));
+        kest::settings::write (kest::settings::keys::updateUrl, server->url ("/updates/vamor.json"));
 
         checker = std::make_unique<kest::online::UpdateChecker>();
         checker->publicKey = vamor::test::rsaKey().publicKey();

@@ -88,10 +88,10 @@ class PlateWindowTest : public gui::ScaledWindowTest
 {
 protected:
     // Shows the plate over the parent and waits until its first box has the focus.
-    Plate* open (bool nameEditable, Plate::Values values)
+    Plate* open (bool nameEditable, Plate::Values values, Plate::Options options = ::options())
     {
         plate = Plate::show (parent, nameEditable ? "Save preset" : "Edit preset", nameEditable, std::move (values),
-                             options(), [this] (const Plate::Values& v) { saved.push_back (v); }, editorScale);
+                             options, [this] (const Plate::Values& v) { saved.push_back (v); return accept; }, editorScale);
         auto& first = nameEditable ? plate->getNameBox() : plate->getDescriptionBox();
         EXPECT_TRUE (vamor::test::pumpMessages (5000, [&] { return first.hasKeyboardFocus (true); }));
         return plate;
@@ -120,6 +120,7 @@ protected:
     EditorStandIn parent;
     juce::Component::SafePointer<Plate> plate;
     std::vector<Plate::Values> saved;
+    bool accept = true; // what the save callback answers
 };
 
 TEST_P (PlateWindowTest, SaveCardTakesNameTagsAndCategoryTypedThroughThePeer)

@@ -2,6 +2,7 @@
 #include "tests/gui/presetfiles/PresetDialogsSupport.h"
 
 #include "core/presets/PresetStore.h"
+#include "core/presets/Trash.h"
 #include "kit/PresetMetaPlateLayout.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@ namespace
 using namespace vamor::test::editor;
 using namespace vamor::test::presetdialogs;
 using vamor::test::pumpMessages;
+
+juce::StringArray namesListed (const kest::PresetBrowser& browser);
 
 class PresetFilesAtScale : public PresetDialogs,
                            public ::testing::WithParamInterface<float>
@@ -91,56 +94,170 @@ TEST_P (PresetFilesAtScale, ATakenNameAsksAndOnlyReplaceRewritesIt)
     EXPECT_EQ (question->getName(), "Save preset");
     EXPECT_EQ (messageOf (*question), "A preset named \"Bass\" exists. Replace it?");
     EXPECT_EQ (gui::alertButtons (*question), "REPLACE|CANCEL");
-    EXPECT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; })) << "the question stands alone";
+    auto* card = plate();
+    ASSERT_NE (card, nullptr) << "the card waits under the question";
     shootScreen ("replace-question", question);
 
+    // CANCEL goes back to the card as it was typed.
     ASSERT_TRUE (pressAlertButton (*question, "CANCEL"));
     EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
     EXPECT_EQ (file.loadFileAsString(), before) << "CANCEL keeps the bytes";
+    ASSERT_EQ (plate(), card);
+    EXPECT_FALSE (card->isClosing());
+    EXPECT_EQ (card->getNameBox().getText(), "Bass");
+    ASSERT_TRUE (pumpMessages (5000, [card] { return card->getNameBox().hasKeyboardFocus (true); }));
 
-    // The name is quoted as its file name: "Bass:" is the file Bass.
-    saveAs ("Bass:");
+    // The name is quoted as its file name: "Bass:" is the file Bass. REPLACE saves and closes the card.
+    card->getNameBox().selectAll();
+    gui::typeText ("Bass:");
+    gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
     question = waitForAlert();
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (messageOf (*question), "A preset named \"Bass\" exists. Replace it?");
     ASSERT_TRUE (pressAlertButton (*question, "REPLACE"));
     ASSERT_TRUE (pumpMessages (5000, [&file] { return corvane::readPresetFile (file)->values["amount"].equals (9.0); }));
     EXPECT_EQ (processor.platform->currentName(), "Bass");
+    EXPECT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+}
+
+// What is wrong with a typed name is said in the card, which stays open with
+// everything typed: nothing is written, no window pops over it.
+TEST_P (PresetFilesAtScale, ANameNoFileCanHaveIsSaidInTheCardThatStaysOpen)
+{
+    open (GetParam());
+    gui::click (*topKey ("SAVE AS"));
+    auto* card = waitForPlate();
+    ASSERT_NE (card, nullptr);
+    card->getDescriptionBox().setText ("Round and warm", false);
+
+    struct Case
+    {
+        juce::String typed; // pasted into the name box
+        juce::String said;
+    };
+    const Case cases[] = {
+        { "CON", "Please give the preset a name a file can have." },
+        { "::", "Please give the preset a name a file can have." },
+        { "Tab\there", "A name can't hold tabs, line breaks or other control characters." },
+        { "Bell\a", "A name can't hold tabs, line breaks or other control characters." },
+        { juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 128), "This name is too long for a file. Please shorten it." },
+        { juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\x9b"), 70), "This name is too long for a file. Please shorten it." },
+    };
+
+    for (const auto& c : cases)
+    {
+        card->getNameBox().selectAll();
+        card->getNameBox().insertTextAtCaret (c.typed);
+        gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (pumpMessages (5000, [&] { return card->getProblem() == c.said; })) << c.typed << ": " << card->getProblem();
+        EXPECT_EQ (plate(), card);
+        EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
+        EXPECT_EQ (card->getDescriptionBox().getText(), "Round and warm");
+        EXPECT_FALSE (corvane::userPresetsFolder().exists()) << "nothing is written";
+    }
+    shoot ("name-too-long-in-card");
+
+    // Typing clears what was said; a name that fits saves with all the rest.
+    card->getNameBox().selectAll();
+    gui::typeText (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 100));
+    ASSERT_TRUE (pumpMessages (5000, [card] { return card->getProblem().isEmpty(); }));
+    gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 100);
+    ASSERT_TRUE (pumpMessages (5000, [&name] { return corvane::userPresetFile (name).existsAsFile(); }));
+    EXPECT_EQ (corvane::readPresetFile (corvane::userPresetFile (name))->meta.description, "Round and warm");
+    EXPECT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+}
+
+// The browser's delete when the trash cannot take the file: the file stays
+// until the user says to delete it for good.
+TEST_P (PresetFilesAtScale, WhenTheTrashCannotTakeAPresetTheEditorAsksBeforeDeletingForGood)
+{
+    open (GetParam());
+    ASSERT_EQ (processor.platform->saveUserPreset ("Doomed Kick", {}, false), corvane::saveResult::saved);
+    const auto file = corvane::userPresetFile ("Doomed Kick");
+    const auto trash = corvane::homeTrashFolder();
+    trash.deleteRecursively();
+    ASSERT_TRUE (trash.getParentDirectory().createDirectory());
+    ASSERT_TRUE (trash.replaceWithText ("a file where the trash should be"));
+
+    editor->showPresetBrowser (true);
+    auto* browser = editor->getOpenBrowser();
+    ASSERT_NE (browser, nullptr);
+    gui::click (browser->getSearchBox());
+    gui::typeText ("doomed");
+    ASSERT_TRUE (pumpMessages (5000, [browser] { return namesListed (*browser) == juce::StringArray ("Doomed Kick"); }));
+    ASSERT_TRUE (dispatchPending());
+
+    const auto deleteThroughTheRowMenu = [&]() -> juce::AlertWindow*
+    {
+        gui::click (*browser, rowPoint (*browser, 0), juce::ModifierKeys::rightButtonModifier);
+        if (! gui::pickMenuItem ("Delete..."))
+            return nullptr;
+        auto* prompt = waitForAlert();
+        if (prompt == nullptr || ! pressAlertButton (*prompt, "Delete"))
+            return nullptr;
+        juce::AlertWindow* question = nullptr;
+        pumpMessages (5000, [&] { return (question = gui::topmostAlertWindow()) != nullptr && question != prompt; });
+        return question;
+    };
+
+    auto* question = deleteThroughTheRowMenu();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Delete preset");
+    EXPECT_EQ (messageOf (*question), "The trash can't take it. Delete it for good?");
+    EXPECT_EQ (gui::alertButtons (*question), "DELETE|CANCEL");
+    EXPECT_TRUE (file.existsAsFile()) << "nothing is gone before the answer";
+    shootScreen ("delete-for-good-question", question);
+
+    ASSERT_TRUE (pressAlertButton (*question, "CANCEL"));
+    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (namesListed (*browser), juce::StringArray ("Doomed Kick"));
+
+    question = deleteThroughTheRowMenu();
+    ASSERT_NE (question, nullptr);
+    ASSERT_TRUE (pressAlertButton (*question, "DELETE"));
+    ASSERT_TRUE (pumpMessages (5000, [&file] { return ! file.exists(); }));
+    EXPECT_TRUE (pumpMessages (5000, [browser] { return namesListed (*browser).isEmpty(); }));
+    EXPECT_TRUE (trash.existsAsFile());
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, PresetFilesAtScale, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);
 
-TEST_F (PresetDialogs, NamesNoFileCanHaveAndAnUnwritableFolderSaySo)
+TEST_F (PresetDialogs, AnUnwritableFolderSaysSoAndKeepsTheCard)
 {
     open (1.0f);
-    // `screenshot`: a name to take the message under, while it shows.
-    const auto saveAsAndRead = [this] (const juce::String& name, const juce::String& screenshot = {}) -> juce::String
-    {
-        gui::click (*topKey ("SAVE AS"));
-        if (waitForPlate() == nullptr)
-            return "no card";
-        gui::typeText (name);
-        gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-        auto* message = waitForAlert();
-        if (message == nullptr)
-            return "no message";
-        const auto text = message->getName() + ": " + messageOf (*message) + " [" + gui::alertButtons (*message) + "]";
-        if (screenshot.isNotEmpty())
-            shootScreen (screenshot, message);
-        pressAlertButton (*message, "OK");
-        pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; });
-        return text;
-    };
-
-    EXPECT_EQ (saveAsAndRead ("CON"), "VAMOR: Please give the preset a name a file can have. [OK]");
-    EXPECT_EQ (saveAsAndRead ("::"), "VAMOR: Please give the preset a name a file can have. [OK]");
 
     // A regular file where the presets folder should be.
     ASSERT_TRUE (corvane::userPresetsFolder().getParentDirectory().createDirectory());
     ASSERT_TRUE (corvane::userPresetsFolder().replaceWithText ("in the way"));
-    EXPECT_EQ (saveAsAndRead ("Lead", "not-writable-message"),
+
+    gui::click (*topKey ("SAVE AS"));
+    auto* card = waitForPlate();
+    ASSERT_NE (card, nullptr);
+    gui::typeText ("Lead");
+    card->getDescriptionBox().setText ("Bright and forward", false);
+    gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+
+    auto* message = waitForAlert();
+    ASSERT_NE (message, nullptr);
+    EXPECT_EQ (message->getName() + ": " + messageOf (*message) + " [" + gui::alertButtons (*message) + "]",
                "VAMOR: The preset could not be saved: the presets folder is not writable. [OK]");
+    shootScreen ("not-writable-message", message);
+    pressAlertButton (*message, "OK");
+    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+
+    ASSERT_EQ (plate(), card) << "the card stays with what was typed";
+    EXPECT_EQ (card->getNameBox().getText(), "Lead");
+    EXPECT_EQ (card->getDescriptionBox().getText(), "Bright and forward");
     EXPECT_EQ (processor.platform->currentName(), "Init");
+
+    // Once the folder can be made, the same card saves.
+    ASSERT_TRUE (corvane::userPresetsFolder().deleteFile());
+    gui::click (*card, kest::plateLayout::saveKey (card->getCardBounds()).toFloat().getCentre());
+    ASSERT_TRUE (pumpMessages (5000, [] { return corvane::userPresetFile ("Lead").existsAsFile(); }));
+    EXPECT_EQ (corvane::readPresetFile (corvane::userPresetFile ("Lead"))->meta.description, "Bright and forward");
+    EXPECT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
 }
 
 TEST_F (PresetDialogs, TheEditCardKeepsTheNameAndRewritesOnlyTheMetadata)
@@ -175,6 +292,32 @@ TEST_F (PresetDialogs, TheEditCardKeepsTheNameAndRewritesOnlyTheMetadata)
     EXPECT_EQ (after->meta.tags, juce::StringArray ("warm"));
     EXPECT_EQ (after->values, values) << "values as stored, not the current ones";
     EXPECT_EQ (processor.platform->currentName(), "Init");
+}
+
+// A preset filed under a category the list does not know keeps it when only a
+// tag changes.
+TEST_F (PresetDialogs, TheEditCardKeepsACategoryTheListDoesNotKnow)
+{
+    open (1.0f);
+    ASSERT_EQ (processor.platform->saveUserPreset ("Voice Over", { "Podcast", { "speech" }, "dry" }, false),
+               corvane::saveResult::saved);
+
+    editor->showEditMeta ("Voice Over");
+    auto* card = waitForPlate();
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (card->getCategories()[card->getCategoryIndex()], "Podcast");
+    shoot ("edit-card-unknown-category");
+
+    gui::click (*card, card->chipLayout().rects.back().toFloat().getCentre());
+    ASSERT_TRUE (pumpMessages (5000, [card] { return card->getTagBox().hasKeyboardFocus (true); }));
+    gui::typeText ("close,");
+    ASSERT_TRUE (pumpMessages (5000, [card] { return card->getTags().contains ("close"); }));
+    gui::click (*card, kest::plateLayout::saveKey (card->getCardBounds()).toFloat().getCentre());
+    ASSERT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+
+    const auto after = corvane::readPresetFile (corvane::userPresetFile ("Voice Over"));
+    EXPECT_EQ (after->meta.category, "Podcast");
+    EXPECT_EQ (after->meta.tags, juce::StringArray ("speech", "close"));
 }
 
 // The names the open browser lists, as it shows them now.

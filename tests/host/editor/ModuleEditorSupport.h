@@ -15,7 +15,8 @@ juce::MemoryBlock withUiSize (const void* state, size_t size, double uiSize);
 // The stored "uiSize" of a state; NaN when it has none.
 double uiSizeOf (const void* state, size_t size);
 
-// The centre of the top bar's next key on the editor's 960 x 340 canvas.
+// The centres of the top bar's previous and next keys on the editor's 960 x 340 canvas.
+inline const juce::Point<float> previousKeyCentre { 125.0f, 19.5f };
 inline const juce::Point<float> nextKeyCentre { 435.0f, 19.5f };
 // The centre of its menu key.
 inline const juce::Point<float> menuKeyCentre { 933.5f, 19.5f };

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+
 using namespace corvane;
 using namespace corvane::ui;
 using Item = kest::PresetBrowser::Item;
@@ -275,13 +278,31 @@ TEST_F (BrowserFeedTest, CurrentKeyFollowsTheBank)
 
 TEST_F (BrowserFeedTest, FavouritesAndRecents)
 {
+    // A file may be named with a line break; its star is kept like any other.
     callbacks.setFavourites ({ "F:Init", "", "F:Init", "U:Mine", "U:Two\nLines", "U:Carriage\rReturn" });
-    EXPECT_EQ (readFavourites(), juce::StringArray ({ "F:Init", "U:Mine" }));
-    EXPECT_EQ (callbacks.getFavourites(), juce::StringArray ({ "F:Init", "U:Mine" }));
+    const juce::StringArray kept ({ "F:Init", "U:Mine", "U:Two\nLines", "U:Carriage\rReturn" });
+    EXPECT_EQ (readFavourites(), kept);
+    EXPECT_EQ (callbacks.getFavourites(), kept);
 
     rememberRecentPreset (false, "Room Nuke");
     rememberRecentPreset (true, "Mine");
     EXPECT_EQ (callbacks.getRecents(), juce::StringArray ({ "U:Mine", "F:Room Nuke" }));
+}
+
+TEST_F (BrowserFeedTest, FavouritesToggledInTwoOpenBrowsersAreAllKept)
+{
+    writeFavourites ({ "F:Init" });
+    auto other = presetCallbacks (processor); // a second browser, open in another window
+    ASSERT_EQ (callbacks.getFavourites(), juce::StringArray ({ "F:Init" }));
+    ASSERT_EQ (other.getFavourites(), juce::StringArray ({ "F:Init" }));
+
+    callbacks.setFavourites ({ "F:Init", "F:Room Nuke" });
+    other.setFavourites ({});
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "F:Room Nuke" })) << "each browser's toggle is kept";
+
+    // The first browser still shows "F:Init": adding another does not bring it back.
+    callbacks.setFavourites ({ "F:Init", "F:Room Nuke", "U:Mine" });
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "F:Room Nuke", "U:Mine" }));
 }
 
 TEST_F (BrowserFeedTest, RenameAndDeleteUpdateTheKeptRecordsWithoutReading)
@@ -290,7 +311,7 @@ TEST_F (BrowserFeedTest, RenameAndDeleteUpdateTheKeptRecordsWithoutReading)
     save ("Snare");
     save ("Hat");
     int reads = 0;
-    UserPresetCache::shared().setReader ([&reads] (const juce::File& f) { ++reads; return readPresetFile (f); });
+    UserPresetCache::shared().setReader ([&reads] (const UserPresetPath& f) { ++reads; return readPresetFile (f); });
 
     auto list = items();
     EXPECT_EQ (reads, 3);
@@ -315,6 +336,73 @@ TEST_F (BrowserFeedTest, RenameAndDeleteUpdateTheKeptRecordsWithoutReading)
     list = items();
     EXPECT_EQ (reads, 1);
     EXPECT_EQ (list[20].category, "Drums");
+}
+
+// A user row stands for the file it was listed from, whatever its name: the
+// extension in another case, bytes that are not UTF-8 (shown with U+FFFD), a
+// tab or a line break. Loading, starring, renaming and deleting reach that file.
+TEST_F (BrowserFeedTest, EachRowReachesTheFileItStandsFor)
+{
+    const juce::String replacement (juce::CharPointer_UTF8 ("\xef\xbf\xbd"));
+    struct Case
+    {
+        std::string fileName; // bytes
+        juce::String shown;
+    };
+    const Case cases[] = {
+        { "Upper.VAMOR", "Upper" },
+        { "caf\xe9.vamor", "caf" + replacement },
+        { "over\xc1\xbflong.vamor", "over" + replacement + replacement + "long" },
+        { "Tab\there.vamor", "Tab\there" },
+        { "Line\nBreak.vamor", "Line\nBreak" },
+    };
+
+    ASSERT_TRUE (userPresetsFolder().createDirectory());
+    const auto folder = userPresetsFolder().getFullPathName().toStdString() + "/";
+    const auto writeRaw = [&] (const Case& c, int amount)
+    {
+        std::ofstream (folder + c.fileName) << "<VAMORPRESET amount=\"" << amount << "\" presetName=\"x\"/>";
+    };
+    const auto row = [&] (const Case& c) -> std::optional<Item>
+    {
+        for (const auto& item : items())
+            if (item.isUser && item.name == c.shown)
+                return item;
+        return {};
+    };
+    const auto amount = [this] { auto* p = processor.parameters.getParameter ("amount"); return p->convertFrom0to1 (p->getValue()); };
+
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        writeRaw (c, ++n);
+        const auto item = row (c);
+        ASSERT_TRUE (item.has_value());
+
+        callbacks.load (*item);
+        EXPECT_FLOAT_EQ (amount(), (float) n);
+        EXPECT_EQ (processor.platform->currentName(), c.shown);
+        EXPECT_EQ (callbacks.currentKey(), item->key());
+
+        callbacks.setFavourites ({ item->key() });
+        EXPECT_EQ (callbacks.getFavourites(), juce::StringArray (item->key()));
+
+        const auto renamed = "Renamed " + juce::String (n);
+        EXPECT_EQ (callbacks.rename (*item, renamed), renamed);
+        EXPECT_FALSE (existsAt (folder + c.fileName));
+        EXPECT_EQ ((double) readPresetFile (userPresetFile (renamed))->values["amount"], (double) n);
+        EXPECT_EQ (callbacks.getFavourites(), juce::StringArray ("U:" + renamed));
+        EXPECT_EQ (processor.platform->currentName(), renamed);
+
+        writeRaw (c, n);
+        const auto again = row (c);
+        ASSERT_TRUE (again.has_value());
+        EXPECT_TRUE (callbacks.remove (*again));
+        EXPECT_FALSE (existsAt (folder + c.fileName));
+        EXPECT_TRUE (existsAt (homeTrashFolder().getFullPathName().toStdString() + "/files/" + c.fileName));
+        EXPECT_FALSE (row (c).has_value());
+    }
 }
 
 TEST_F (BrowserFeedTest, RowsKeptAcrossRefreshesEqualFreshOnes)

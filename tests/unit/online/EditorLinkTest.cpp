@@ -147,7 +147,7 @@ TEST_F (Link, ACriticalUpdateAlertsOnlyOnceAcrossEditors)
 TEST_F (Link, AManualCheckBehindAGatedAutomaticOneGetsARealAnswer)
 {
     serve ("none");
-    kest::settings::file().setValue (keys::lastUpdateCheck, juce::String (juce::Time::currentTimeMillis()));
+    kest::settings::write (keys::lastUpdateCheck, juce::String (juce::Time::currentTimeMillis()));
 
     EditorLink link (checker);
     Recorder recorder (link);

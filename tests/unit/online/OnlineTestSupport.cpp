@@ -29,12 +29,14 @@ void pumpFor (int milliseconds)
 void clearUpdateSettings()
 {
     namespace keys = kest::settings::keys;
-    auto& s = kest::settings::file();
-    const auto allKeys = s.getAllProperties().getAllKeys(); // a copy: removing changes the original
-    for (const auto& key : allKeys)
-        if (key.startsWith (keys::criticalShownPrefix))
+    kest::settings::update ([] (juce::PropertySet& s)
+    {
+        const auto allKeys = s.getAllProperties().getAllKeys(); // a copy: removing changes the original
+        for (const auto& key : allKeys)
+            if (key.startsWith (keys::criticalShownPrefix))
+                s.removeValue (key);
+        for (const auto* key : { keys::lastUpdateCheck, keys::updateUrl, keys::checkForUpdates })
             s.removeValue (key);
-    for (const auto* key : { keys::lastUpdateCheck, keys::updateUrl, keys::checkForUpdates })
-        s.removeValue (key);
+    });
 }
 } // namespace onlinetest

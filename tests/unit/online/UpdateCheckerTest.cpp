@@ -20,7 +20,12 @@ namespace keys = kest::settings::keys;
 
 constexpr juce::int64 hourMs = 60 * 60 * 1000;
 
-juce::PropertiesFile& settings() { return kest::settings::file(); }
+juce::StringArray settingsKeys()
+{
+    juce::StringArray names;
+    kest::settings::update ([&] (juce::PropertySet& s) { names = s.getAllProperties().getAllKeys(); });
+    return names;
+}
 
 using onlinetest::clearUpdateSettings;
 
@@ -84,20 +89,20 @@ TEST_F (Checker, TheDailyGateCountsOnlyTheLastDayAndTheNextOne)
     for (const auto& c : cases)
     {
         if (c.stored.isEmpty())
-            settings().removeValue (keys::lastUpdateCheck);
+            kest::settings::remove (keys::lastUpdateCheck);
         else
-            settings().setValue (keys::lastUpdateCheck, c.stored);
+            kest::settings::write (keys::lastUpdateCheck, c.stored);
 
         const int before = fetches;
         const auto startedAt = juce::Time::currentTimeMillis();
         checker.run (false);
         EXPECT_EQ (fetches - before, c.fetches ? 1 : 0) << c.name;
 
-        const auto written = settings().getValue (keys::lastUpdateCheck).getLargeIntValue();
+        const auto written = kest::settings::readText (keys::lastUpdateCheck).getLargeIntValue();
         if (c.fetches)
             EXPECT_GE (written, startedAt) << c.name << ": the check is recorded";
         else
-            EXPECT_EQ (settings().getValue (keys::lastUpdateCheck), c.stored) << c.name << ": nothing written";
+            EXPECT_EQ (kest::settings::readText (keys::lastUpdateCheck), c.stored) << c.name << ": nothing written";
     }
 }
 
@@ -105,11 +110,11 @@ TEST_F (Checker, AForcedCheckPassesTheGateAndStillRecordsItself)
 {
     serve ("1.1.3");
     const auto recent = juce::String (juce::Time::currentTimeMillis() - hourMs);
-    settings().setValue (keys::lastUpdateCheck, recent);
+    kest::settings::write (keys::lastUpdateCheck, recent);
 
     EXPECT_FALSE (checker.run (true));
     EXPECT_EQ (fetches.load(), 1);
-    EXPECT_GT (settings().getValue (keys::lastUpdateCheck).getLargeIntValue(), recent.getLargeIntValue());
+    EXPECT_GT (kest::settings::readText (keys::lastUpdateCheck).getLargeIntValue(), recent.getLargeIntValue());
     EXPECT_EQ (checker.state.load(), (int) UpdateChecker::upToDate);
 }
 
@@ -166,7 +171,7 @@ TEST_F (Checker, ACriticalUpdateIsAnnouncedOncePerVersionAndSettingsFile)
     checker.run (true);
     EXPECT_TRUE (checker.shouldShowCritical());
     EXPECT_FALSE (checker.shouldShowCritical());
-    EXPECT_TRUE (settings().getBoolValue ("criticalShown_1.2.0"));
+    EXPECT_TRUE (kest::settings::readBool ("criticalShown_1.2.0", false));
 
     UpdateChecker restarted;
     restarted.publicKey = checker.publicKey;
@@ -210,7 +215,7 @@ TEST_F (Checker, EveryCriticalVersionIsAnnouncedOnceUnderAKeyItCannotShape)
     }
 
     juce::StringArray shownKeys;
-    for (const auto& key : settings().getAllProperties().getAllKeys())
+    for (const auto& key : settingsKeys())
         if (key.startsWith (keys::criticalShownPrefix))
             shownKeys.add (key);
     EXPECT_EQ (shownKeys.size(), (int) std::size (versions)) << shownKeys.joinIntoString (" ");
@@ -220,7 +225,7 @@ TEST_F (Checker, EveryCriticalVersionIsAnnouncedOnceUnderAKeyItCannotShape)
     EXPECT_TRUE (getCheckForUpdates());
 
     // A plain version's key written by an earlier release still counts.
-    settings().setValue ("criticalShown_6.0.0", true);
+    kest::settings::write ("criticalShown_6.0.0", true);
     serve ("6.0.0", true);
     ASSERT_TRUE (checker.run (true));
     EXPECT_FALSE (checker.shouldShowCritical());
@@ -247,7 +252,7 @@ TEST_F (Checker, FetchesTheConfiguredAddressOrTheMakersOne)
     checker.run (true);
     EXPECT_EQ (lastUrl, "https://kestdsp.example/updates/vamor.json");
 
-    settings().setValue (keys::updateUrl, "http://127.0.0.1:9/elsewhere.json");
+    kest::settings::write (keys::updateUrl, "http://127.0.0.1:9/elsewhere.json");
     checker.run (true);
     EXPECT_EQ (lastUrl, "http://127.0.0.1:9/elsewhere.json");
 }
@@ -307,7 +312,7 @@ TEST_F (Checker, FetchesThroughHttpFromTheLoopbackServer)
     vamor::test::LoopbackHttpServer server;
     server.serve ("/updates/vamor.json", vamor::test::LoopbackHttpServer::Response::text (
                                              onlinetest::signedText (onlinetest::makeDocument ("1.2.0"))));
-    settings().setValue (keys::updateUrl, server.url ("/updates/vamor.json"));
+    kest::settings::write (keys::updateUrl, server.url ("/updates/vamor.json"));
     checker.fetch = httpFetch;
 
     EXPECT_TRUE (checker.run (true));

@@ -24,7 +24,7 @@ struct Shown
         parent = std::make_unique<juce::Component>();
         parent->setSize (size.x, size.y);
         plate = Plate::show (*parent, "Save preset", nameEditable, std::move (values), std::move (options),
-                             [this] (const Plate::Values& v) { saved.push_back (v); }, scale);
+                             [this] (const Plate::Values& v) { saved.push_back (v); return accept; }, scale);
     }
 
     // Text typed into the tag box, and the change messages handled.
@@ -39,6 +39,7 @@ struct Shown
     std::unique_ptr<juce::Component> parent;
     juce::Component::SafePointer<Plate> plate;
     std::vector<Plate::Values> saved;
+    bool accept = true; // what the save callback answers
 };
 
 bool waitUntilGone (const juce::Component::SafePointer<Plate>& plate)
@@ -107,12 +108,13 @@ TEST (PresetMetaPlate, StartsFromTheValuesWithCategoriesAndNormalisedTags)
         EXPECT_FALSE (shown.plate->isTagInputOpen());
     }
     {
-        // Categories are matched exactly; none given means "User".
+        // Categories are matched exactly; none given means "User", and one the
+        // list lacks is offered after it.
         Shown shown (false, { "Kick", "bass", {}, {} }, { {}, {}, {} });
-        EXPECT_EQ (shown.plate->getCategories(), juce::StringArray ("User"));
-        EXPECT_EQ (shown.plate->getCategoryIndex(), 0);
+        EXPECT_EQ (shown.plate->getCategories(), juce::StringArray ("User", "bass"));
+        EXPECT_EQ (shown.plate->getCategoryIndex(), 1);
         EXPECT_TRUE (shown.plate->getNameBox().isReadOnly());
-        EXPECT_EQ (shown.plate->collectValues().category, "User");
+        EXPECT_EQ (shown.plate->collectValues().category, "bass");
     }
     {
         // The caller's tag rule replaces the default one.
@@ -308,6 +310,7 @@ TEST (PresetMetaPlate, SaveCallbackMayDeleteTheParent)
                                                              {
                                                                  ++calls;
                                                                  parent.reset();
+                                                                 return true;
                                                              },
                                                              editorScale);
     plate->save();
@@ -315,6 +318,85 @@ TEST (PresetMetaPlate, SaveCallbackMayDeleteTheParent)
     EXPECT_EQ (parent, nullptr);
     EXPECT_EQ (plate, nullptr) << "the plate went with its parent";
     Shown::settle(); // nothing is left to run
+}
+
+// A category the list does not know (an older version's, another machine's) is
+// kept unless the user picks another; it never turns into the first one.
+TEST (PresetMetaPlate, ACategoryTheListDoesNotKnowIsKept)
+{
+    struct Case
+    {
+        const char* category;
+        const char* shown;
+        int offered; // categories in the menu
+    };
+    const Case cases[] = { { "Podcast", "Podcast", 4 }, { "Bass", "Bass", 3 }, { "", "User", 3 }, { "drums", "drums", 4 } };
+
+    for (const auto& c : cases)
+    {
+        Shown shown (false, { "Mine", c.category, juce::StringArray ("warm"), {} });
+        EXPECT_EQ (shown.plate->getCategories()[shown.plate->getCategoryIndex()], c.shown) << c.category;
+        EXPECT_EQ (shown.plate->getCategories().size(), c.offered) << c.category;
+
+        shown.plate->save();
+        ASSERT_EQ (shown.saved.size(), 1u);
+        EXPECT_EQ (shown.saved[0].category, c.shown) << c.category;
+    }
+}
+
+TEST (PresetMetaPlate, AFailedSaveKeepsTheCardAndWhatWasTyped)
+{
+    Shown shown;
+    shown.accept = false;
+    shown.plate->getNameBox().setText ("Kick bus", false);
+    shown.plate->getDescriptionBox().setText ("Tight", false);
+    shown.typeTag ("punchy,");
+
+    shown.plate->save();
+    Shown::settle();
+    ASSERT_NE (shown.plate, nullptr);
+    EXPECT_FALSE (shown.plate->isClosing());
+    EXPECT_TRUE (shown.plate->isVisible());
+    const auto kept = shown.plate->collectValues();
+    EXPECT_EQ (kept.name, "Kick bus");
+    EXPECT_EQ (kept.description, "Tight");
+    EXPECT_EQ (kept.tags, juce::StringArray ("punchy"));
+
+    shown.accept = true;
+    shown.plate->save();
+    EXPECT_TRUE (waitUntilGone (shown.plate));
+    EXPECT_EQ (shown.saved.size(), 2u);
+}
+
+// What is wrong with a typed name is said in the card before anything is saved,
+// and goes once the name changes. A fixed name is not checked.
+TEST (PresetMetaPlate, ANameTheCheckRefusesIsSaidInTheCard)
+{
+    const auto options = []
+    {
+        Plate::Options o { juce::StringArray ("User"), {}, {}, {} };
+        o.checkName = [] (const juce::String& name) { return name.containsChar ('\t') ? juce::String ("No tabs") : juce::String(); };
+        return o;
+    };
+
+    Shown shown (true, { "Tab\there", "User", {}, {} }, options());
+    shown.plate->save();
+    Shown::settle();
+    EXPECT_TRUE (shown.saved.empty());
+    ASSERT_NE (shown.plate, nullptr);
+    EXPECT_EQ (shown.plate->getProblem(), "No tabs");
+    EXPECT_FALSE (shown.plate->isClosing());
+
+    shown.plate->getNameBox().setText ("Tab here", true);
+    Shown::settle();
+    EXPECT_EQ (shown.plate->getProblem(), "");
+    shown.plate->save();
+    ASSERT_EQ (shown.saved.size(), 1u);
+    EXPECT_EQ (shown.saved[0].name, "Tab here");
+
+    Shown fixed (false, { "Tab\there", "User", {}, {} }, options());
+    fixed.plate->save();
+    EXPECT_EQ (fixed.saved.size(), 1u) << "an existing preset's name is not the user's to fix here";
 }
 
 TEST (PresetMetaPlate, GoesAtOnceWithItsParentEvenWhileClosing)

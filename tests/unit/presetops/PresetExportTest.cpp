@@ -65,7 +65,7 @@ struct CountingReader
     CountingReader()
     {
         corvane::UserPresetCache::shared().clear();
-        corvane::UserPresetCache::shared().setReader ([this] (const juce::File& f)
+        corvane::UserPresetCache::shared().setReader ([this] (const corvane::UserPresetPath& f)
         {
             ++reads;
             return corvane::readPresetFile (f);
@@ -85,7 +85,7 @@ struct CountingReader
 std::shared_ptr<const corvane::PresetRecord> keptRecord (const juce::String& name)
 {
     for (const auto& entry : corvane::UserPresetCache::shared().list())
-        if (entry.file == corvane::userPresetFile (name))
+        if (entry.file.path == corvane::userPresetFile (name).getFullPathName().toStdString())
             return entry.record;
     return nullptr;
 }
@@ -131,3 +131,34 @@ TEST_F (KeptRecords, EveryWriteOfThePlatformUpdatesThemWithoutReadingTheFile)
     check ("Exported", "export into the presets folder");
 }
 } // namespace
+
+// One rule for the extension: a preset exported to "Kick.VAMOR" in the presets
+// folder is that file from then on; SAVE rewrites it, never the other "Kick.vamor".
+TEST_F (PresetExport, SaveAfterExportingToAnotherCaseOfTheExtensionWritesThatFile)
+{
+    juce::NamedValueSet one;
+    one.set ("amount", 1.0);
+    const auto lower = writeUserPresetFile ("Kick", one);
+    const auto upper = corvane::userPresetsFolder().getChildFile ("Kick.VAMOR");
+    if (upper.getFullPathName() != lower.getFullPathName() && ! juce::File::areFileNamesCaseSensitive())
+        GTEST_SKIP() << "one file per name ignoring case here";
+
+    setPlain (p, "amount", 5.0f);
+    ASSERT_TRUE (platform.savePresetFileAs (upper));
+    EXPECT_EQ (describe (platform.currentIdentity()), "Kick/user/0");
+
+    setPlain (p, "amount", 7.0f);
+    EXPECT_EQ (platform.saveCurrentPreset(), corvane::saveResult::saved);
+    EXPECT_EQ ((double) corvane::readPresetFile (upper)->values["amount"], 7.0);
+    EXPECT_EQ ((double) corvane::readPresetFile (lower)->values["amount"], 1.0) << "the other file is untouched";
+
+    // Loaded by name, the exact file comes first; stepping reaches both
+    // ("Kick.VAMOR" is listed before "Kick.vamor").
+    ASSERT_TRUE (platform.loadUserPreset ("Kick"));
+    EXPECT_FLOAT_EQ (plainOf (p, "amount"), 1.0f);
+    platform.step (-1);
+    EXPECT_FLOAT_EQ (plainOf (p, "amount"), 7.0f);
+    EXPECT_EQ (platform.currentName(), "Kick");
+    EXPECT_EQ (platform.saveCurrentPreset(), corvane::saveResult::saved);
+    EXPECT_EQ ((double) corvane::readPresetFile (lower)->values["amount"], 1.0);
+}

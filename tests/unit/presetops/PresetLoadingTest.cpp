@@ -2,6 +2,8 @@
 
 #include "core/ParameterIds.h"
 
+#include <sys/stat.h>
+
 using namespace presetops;
 namespace ids = corvane::ids;
 
@@ -177,9 +179,40 @@ TEST_F (PresetLoading, SteppingFollowsTheBrowsingOrderAndWraps)
     platform.step (1);
     EXPECT_EQ (platform.currentName(), "Init");
 
-    // An unreadable user preset is no target.
+    // An unreadable user preset is stepped over.
     corvane::userPresetFile ("Zed").replaceWithText ("not xml");
     platform.step (-1);
+    EXPECT_EQ (describe (platform.currentIdentity()), list[(size_t) last].name + "/factory/0");
+}
+
+// A FIFO, a binary file or a cut-off preset between two presets never blocks
+// stepping: the arrows reach the presets beyond it.
+TEST_F (PresetLoading, SteppingStepsOverWhatCannotBeRead)
+{
+    juce::NamedValueSet loud;
+    loud.set ("amount", 7.0);
+    writeUserPresetFile ("A", loud);
+    writeUserPresetFile ("E", {});
+
+    const auto folder = corvane::userPresetsFolder();
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("B.vamor").getFullPathName().toRawUTF8(), 0600), 0);
+    const unsigned char binary[] = { 0x89, 'P', 'N', 'G', 0, 0xff, 0xfe, 0x01, 0 };
+    ASSERT_TRUE (folder.getChildFile ("C.vamor").replaceWithData (binary, sizeof (binary)));
+    ASSERT_TRUE (folder.getChildFile ("D.vamor").replaceWithText ("<?xml version=\"1.0\"?>\n<VAMORPRESET amount=\"3\" presetName=\"D\""));
+
+    ASSERT_TRUE (platform.loadUserPreset ("A"));
+    platform.step (1);
+    EXPECT_EQ (describe (platform.currentIdentity()), "E/user/0");
+    platform.step (-1);
+    EXPECT_EQ (describe (platform.currentIdentity()), "A/user/0");
+    EXPECT_FLOAT_EQ (plainOf (p, ids::amount), 7.0f);
+
+    // Nothing readable after the factory list: "next" wraps round to "Init".
+    corvane::userPresetFile ("A").deleteFile();
+    corvane::userPresetFile ("E").deleteFile();
+    const auto& list = corvane::orderedFactoryPresets();
+    platform.setCurrent ({ list.back().name, Bank::factory, 0 });
+    platform.step (1);
     EXPECT_EQ (platform.currentName(), "Init");
 }
 

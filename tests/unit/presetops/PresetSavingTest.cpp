@@ -45,6 +45,26 @@ TEST_F (PresetSaving, RecordOfTheCurrentStateTakesMetadataFromItsOrigin)
     EXPECT_EQ (record.meta.description, entry.description);
 }
 
+// SAVE right after picking another preset (its fade still running) saves what
+// the user now has: the waiting load comes first, so the preset left behind is
+// not overwritten with the new one's values.
+TEST_F (PresetSaving, SaveAfterAWaitingLoadNeverOverwritesThePresetLeftBehind)
+{
+    juce::NamedValueSet mine;
+    mine.set ("amount", 1.0);
+    const auto file = writeUserPresetFile ("Mine", mine);
+    ASSERT_TRUE (platform.loadUserPreset ("Mine"));
+    const auto before = file.loadFileAsString();
+
+    p.block (512);
+    platform.loadFactoryPresetByName ("Room Nuke");
+    ASSERT_TRUE (platform.isSwitchPending());
+
+    EXPECT_EQ (platform.saveCurrentPreset(), corvane::saveResult::unusableName) << "Room Nuke is no user preset: SAVE AS";
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (platform.currentName(), "Room Nuke");
+}
+
 TEST_F (PresetSaving, SavingAppliesAWaitingChangeFirstAndNamesTheSavedPreset)
 {
     p.block (512);
@@ -140,13 +160,13 @@ TEST_F (PresetSaving, DeletingTheCurrentUserPresetMakesItAFile)
     ASSERT_EQ (platform.saveUserPreset ("Mine", meta, false), corvane::saveResult::saved);
     ChangeCounter changes (platform.changes());
 
-    ASSERT_TRUE (platform.deleteUserPreset ("Other"));
+    ASSERT_EQ (platform.deleteUserPreset ("Other"), corvane::DeleteResult::trashed);
     EXPECT_EQ (describe (platform.currentIdentity()), "Mine/user/0");
     EXPECT_EQ (changes.settle(), 1);
 
-    ASSERT_TRUE (platform.deleteUserPreset ("Mine"));
+    ASSERT_EQ (platform.deleteUserPreset ("Mine"), corvane::DeleteResult::trashed);
     EXPECT_EQ (describe (platform.currentIdentity()), "Mine/file/0");
-    EXPECT_FALSE (platform.deleteUserPreset ("Mine"));
+    EXPECT_EQ (platform.deleteUserPreset ("Mine"), corvane::DeleteResult::failed);
 }
 
 TEST_F (PresetSaving, MetadataEditsGoThroughTheTagParser)

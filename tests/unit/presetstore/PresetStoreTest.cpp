@@ -22,7 +22,7 @@ protected:
             folder.deleteFile();
         kest::settings::folder().getChildFile ("victim.vamor").deleteFile();
         for (const char* key : { "favourites", "recentPresets", "hiddenPresets", "showHiddenPresets" })
-            kest::settings::file().removeValue (key);
+            kest::settings::remove (key);
     }
 
     static PresetRecord record (const juce::String& name, double amount = 2.0)
@@ -95,6 +95,69 @@ TEST_F (PresetStoreTest, SanitisePresetName)
         EXPECT_EQ (sanitisePresetName (in), out) << in;
 }
 
+// A name is measured in the bytes a file name takes, and a control character
+// makes no name: both are refused before anything is written.
+TEST_F (PresetStoreTest, NamesThatNoFileCanTake)
+{
+    const juce::String e = juce::String::fromUTF8 ("\xc3\xa9");
+    const juce::String emoji = juce::String::fromUTF8 ("\xf0\x9f\x8e\x9b");
+    const std::pair<juce::String, PresetNameFault> cases[] = {
+        { "Kick", PresetNameFault::none },
+        { "CON", PresetNameFault::unusable },
+        { " . ", PresetNameFault::unusable },
+        { "Tab\there", PresetNameFault::controlCharacter },
+        { "Bell\a", PresetNameFault::controlCharacter },
+        { "Line\nBreak", PresetNameFault::controlCharacter },
+        { "Del\x7f", PresetNameFault::controlCharacter },
+        { juce::String::charToString (0x85) + "x", PresetNameFault::controlCharacter },
+        { "\tLeading and trailing\n", PresetNameFault::none }, // trimmed away
+        { juce::String::repeatedString (e, 128), PresetNameFault::tooLong },
+        { juce::String::repeatedString (emoji, 70), PresetNameFault::tooLong },
+        { juce::String::repeatedString (e, maxPresetNameBytes / 2), PresetNameFault::none },
+        { juce::String::repeatedString (e, maxPresetNameBytes / 2) + "x", PresetNameFault::tooLong },
+        { juce::String::repeatedString ("x", 200), PresetNameFault::none }, // cut to 128 characters
+    };
+
+    for (const auto& [name, fault] : cases)
+    {
+        EXPECT_EQ (presetNameFault (name), fault) << name;
+        juce::String saved;
+        const int code = writeUserPreset (record (name), true, saved);
+        EXPECT_EQ (code, fault == PresetNameFault::none ? saveResult::saved : saveResult::unusableName) << name;
+        if (code == saveResult::saved)
+            EXPECT_TRUE (userPresetFile (saved).existsAsFile()) << name;
+    }
+
+    // The longest name that fits saves, and renames to it too.
+    const auto longest = juce::String::repeatedString (e, maxPresetNameBytes / 2);
+    ASSERT_TRUE (userPresetFile (longest).deleteFile());
+    save ("Short");
+    EXPECT_EQ (renameUserPresetFile ("Short", longest), longest);
+    EXPECT_EQ (renameUserPresetFile (longest, "Tab\there"), "");
+    EXPECT_TRUE (userPresetFile (longest).existsAsFile());
+}
+
+// A list entry is one line: a name with a line break neither splits into two
+// entries nor poses as another. Lists written before read as they were.
+TEST_F (PresetStoreTest, ListEntriesWithLineBreaksStayWhole)
+{
+    const juce::StringArray keys ({ "U:Line\nBreak", "U:Kick\nU:Forged", "U:Carriage\rReturn", "U:100%", "U:%0A literal",
+                                    "%U:starts with percent", "U:Tab\there", "F:Room Nuke" });
+    writeFavourites (keys);
+    EXPECT_EQ (readFavourites(), keys);
+    EXPECT_FALSE (readFavourites().contains ("U:Forged"));
+
+    // What an earlier version wrote, and what it reads of a new list (one line per entry).
+    kest::settings::write ("favourites", "U:Kick\nF:Room Nuke\nU:Gain 100%\nU:50%25off");
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:Kick", "F:Room Nuke", "U:Gain 100%", "U:50%25off" }));
+    writeFavourites (keys);
+    EXPECT_EQ (juce::StringArray::fromLines (kest::settings::readText ("favourites")).size(), keys.size());
+
+    rememberRecentPreset (true, "Line\nBreak");
+    rememberRecentPreset (true, "Kick");
+    EXPECT_EQ (readRecentPresets(), juce::StringArray ({ "U:Kick", "U:Line\nBreak" }));
+}
+
 // Names from lists, rename targets and keys never lead out of the presets folder.
 TEST_F (PresetStoreTest, NamesThatWouldLeaveTheFolderAreRefused)
 {
@@ -112,7 +175,7 @@ TEST_F (PresetStoreTest, NamesThatWouldLeaveTheFolderAreRefused)
     ASSERT_TRUE (writePresetFile (victim, record ("victim")));
     writeFavourites ({ "U:../victim" });
 
-    EXPECT_FALSE (deleteUserPresetFile ("../victim"));
+    EXPECT_EQ (deleteUserPresetFile ("../victim"), corvane::DeleteResult::failed);
     EXPECT_EQ (renameUserPresetFile ("../victim", "Taken"), "");
     EXPECT_TRUE (victim.existsAsFile());
     EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:../victim" }));
@@ -241,24 +304,24 @@ TEST_F (PresetStoreTest, DeleteRemovesFileAndListEntries)
     rememberRecentPreset (true, "Snare");
     rememberRecentPreset (true, "Kick");
 
-    EXPECT_TRUE (deleteUserPresetFile ("Kick"));
+    EXPECT_EQ (deleteUserPresetFile ("Kick"), corvane::DeleteResult::trashed);
     EXPECT_EQ (listedNames(), juce::StringArray ({ "Snare" }));
     EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:Snare" }));
     EXPECT_EQ (readRecentPresets(), juce::StringArray ({ "U:Snare" }));
 
-    EXPECT_FALSE (deleteUserPresetFile ("Kick"));
-    EXPECT_FALSE (deleteUserPresetFile (""));
+    EXPECT_EQ (deleteUserPresetFile ("Kick"), corvane::DeleteResult::failed);
+    EXPECT_EQ (deleteUserPresetFile (""), corvane::DeleteResult::failed);
     ASSERT_TRUE (userPresetFile ("Dir").createDirectory().wasOk());
-    EXPECT_FALSE (deleteUserPresetFile ("Dir"));
+    EXPECT_EQ (deleteUserPresetFile ("Dir"), corvane::DeleteResult::failed);
 }
 
 TEST_F (PresetStoreTest, ListsAreReadLineByLine)
 {
-    kest::settings::file().setValue ("favourites", "U:A\r\nF:Room Nuke\r\r  \n\nU:B\n");
+    kest::settings::write ("favourites", "U:A\r\nF:Room Nuke\r\r  \n\nU:B\n");
     EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:A", "F:Room Nuke", "U:B" }));
 
     writeFavourites ({ "U:B", "", "U:A", "U:B", "F:Init" });
-    EXPECT_EQ (kest::settings::file().getValue ("favourites"), "U:B\nU:A\nF:Init");
+    EXPECT_EQ (kest::settings::readText ("favourites"), "U:B\nU:A\nF:Init");
 
     // Written through to disk at once.
     juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());

@@ -1,6 +1,7 @@
 #include "core/presets/PresetStore.h"
 #include "core/presets/Trash.h"
 #include "core/settings/SharedSettings.h"
+#include "tests/support/mounts/ScratchMount.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST_F (TrashTest, DeletedPresetCanBeRestoredFromTheTrash)
     const auto before = juce::Time::getCurrentTime();
     writeFavourites ({ "U:My Kick" });
 
-    ASSERT_TRUE (deleteUserPresetFile ("My Kick"));
+    ASSERT_EQ (deleteUserPresetFile ("My Kick"), corvane::DeleteResult::trashed);
 
     EXPECT_FALSE (file.exists());
     const auto trashed = trash.getChildFile ("files/My Kick.vamor");
@@ -88,9 +89,9 @@ TEST_F (TrashTest, DeletedPresetCanBeRestoredFromTheTrash)
 TEST_F (TrashTest, SameNameTwiceKeepsBothItems)
 {
     save ("Kick");
-    ASSERT_TRUE (deleteUserPresetFile ("Kick"));
+    ASSERT_EQ (deleteUserPresetFile ("Kick"), corvane::DeleteResult::trashed);
     save ("Kick");
-    ASSERT_TRUE (deleteUserPresetFile ("Kick"));
+    ASSERT_EQ (deleteUserPresetFile ("Kick"), corvane::DeleteResult::trashed);
 
     EXPECT_TRUE (trash.getChildFile ("files/Kick.vamor").existsAsFile());
     EXPECT_TRUE (trash.getChildFile ("files/Kick.2.vamor").existsAsFile());
@@ -109,19 +110,81 @@ TEST_F (TrashTest, PathIsEscapedByteByByte)
     EXPECT_EQ (juce::URL::removeEscapeChars (path), file.getFullPathName());
 }
 
-TEST_F (TrashTest, WithoutAUsableTrashTheFileIsDeleted)
+// The file stays until the user agrees to lose it: a delete the trash refused is
+// never made permanent on its own, nor reported as a move to the trash.
+TEST_F (TrashTest, WhenTheTrashCannotTakeItTheFileStaysUntilDeletedForGood)
 {
     // A regular file where the trash folder should be.
     ASSERT_TRUE (trash.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (trash.replaceWithText ("not a folder"));
     const auto file = save ("Kick");
+    writeFavourites ({ "U:Kick" });
 
     EXPECT_FALSE (moveFileToTrash (file));
     EXPECT_TRUE (file.existsAsFile());
 
-    EXPECT_TRUE (deleteUserPresetFile ("Kick"));
+    EXPECT_EQ (deleteUserPresetFile ("Kick"), DeleteResult::trashRefused);
+    EXPECT_TRUE (readPresetFile (file).has_value());
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:Kick" }));
+
+    EXPECT_EQ (deleteUserPresetFile ("Kick", DeleteMode::forGood), DeleteResult::deleted);
     EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (readFavourites().isEmpty());
     EXPECT_TRUE (trash.existsAsFile());
+}
+
+// The trash on a file system of its own (the presets are on another one), full
+// or nearly so: nothing but a whole item in the trash, or the file where it was.
+TEST_F (TrashTest, TrashOnAFullFileSystem)
+{
+    struct Case
+    {
+        const char* what;
+        int freeBlocks; // of 4096 bytes
+        bool takes;
+    };
+    const Case cases[] = {
+        { "no room at all", 0, false },
+        { "room for the info file, not the preset", 1, false },
+        { "room for both, across file systems", 16, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::String why;
+        auto mount = vamor::test::ScratchMount::tmpfs (trash, 256, why);
+        if (mount == nullptr)
+            GTEST_SKIP() << "NOT TESTED: no tmpfs for the trash (" << why << ")";
+
+        ASSERT_TRUE (trash.getChildFile ("files").createDirectory().wasOk());
+        ASSERT_TRUE (trash.getChildFile ("info").createDirectory().wasOk());
+        ASSERT_TRUE (mount->fill (c.freeBlocks));
+
+        const auto file = save ("Kick");
+        const auto text = file.loadFileAsString();
+        writeFavourites ({ "U:Kick" });
+
+        if (c.takes)
+        {
+            ASSERT_EQ (deleteUserPresetFile ("Kick"), DeleteResult::trashed);
+            EXPECT_FALSE (file.exists());
+            EXPECT_EQ (trash.getChildFile ("files/Kick.vamor").loadFileAsString(), text);
+            EXPECT_TRUE (trash.getChildFile ("info/Kick.vamor.trashinfo").existsAsFile());
+            EXPECT_TRUE (readFavourites().isEmpty());
+        }
+        else
+        {
+            EXPECT_EQ (deleteUserPresetFile ("Kick"), DeleteResult::trashRefused);
+            EXPECT_EQ (file.loadFileAsString(), text);
+            EXPECT_FALSE (trash.getChildFile ("files/Kick.vamor").exists()) << "no partial copy is left";
+            EXPECT_FALSE (trash.getChildFile ("info/Kick.vamor.trashinfo").exists()) << "no info without its file";
+            EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:Kick" }));
+        }
+
+        mount.reset();
+        reset();
+    }
 }
 
 TEST_F (TrashTest, InfoFolderBlockedLeavesNoHalfItem)

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,23 +32,23 @@ protected:
         return userPresetFile (name);
     }
 
-    static std::filesystem::path pathOf (const juce::File& f) { return f.getFullPathName().toStdString(); }
+    static std::string pathOf (const juce::File& f) { return f.getFullPathName().toStdString(); }
 
     // name -> amount, or -1 for a file that did not read.
     std::map<juce::String, double> listed()
     {
         std::map<juce::String, double> result;
         for (const auto& e : cache.list())
-            result[e.file.getFileNameWithoutExtension()] = e.record != nullptr ? (double) e.record->values["amount"] : -1.0;
+            result[e.file.name] = e.record != nullptr ? (double) e.record->values["amount"] : -1.0;
         return result;
     }
 
     int reads = 0;
     juce::StringArray readNames;
-    UserPresetCache cache { [this] (const juce::File& f)
+    UserPresetCache cache { [this] (const UserPresetPath& f)
                             {
                                 ++reads;
-                                readNames.add (f.getFileNameWithoutExtension());
+                                readNames.add (f.name);
                                 return readPresetFile (f);
                             } };
 };
@@ -61,9 +62,9 @@ TEST_F (UserPresetCacheTest, UnchangedFilesAreReadOnce)
 
     const auto first = cache.list();
     ASSERT_EQ (first.size(), 3u);
-    EXPECT_EQ (first[0].file.getFileNameWithoutExtension(), "Broken");
-    EXPECT_EQ (first[1].file.getFileNameWithoutExtension(), "Kick 2");
-    EXPECT_EQ (first[2].file.getFileNameWithoutExtension(), "Kick 10");
+    EXPECT_EQ (first[0].file.name, "Broken");
+    EXPECT_EQ (first[1].file.name, "Kick 2");
+    EXPECT_EQ (first[2].file.name, "Kick 10");
     EXPECT_EQ (first[0].record, nullptr);
     EXPECT_EQ (reads, 3);
 
@@ -111,22 +112,22 @@ TEST_F (UserPresetCacheTest, OwnEditsNeedNoRead)
     reads = 0;
 
     ASSERT_EQ (renameUserPresetFile ("Kick", "Big Kick"), "Big Kick");
-    cache.noteRenamed (kick, userPresetFile ("Big Kick"), "Big Kick");
+    cache.noteRenamed (pathOf (kick), pathOf (userPresetFile ("Big Kick")), "Big Kick");
 
-    ASSERT_TRUE (deleteUserPresetFile ("Snare"));
-    cache.noteRemoved (userPresetFile ("Snare"));
+    ASSERT_EQ (deleteUserPresetFile ("Snare"), DeleteResult::trashed);
+    cache.noteRemoved (pathOf (userPresetFile ("Snare")));
 
     PresetRecord tom;
     tom.name = "Tom";
     tom.values.set ("amount", 7.0);
     juce::String saved;
     ASSERT_EQ (writeUserPreset (tom, false, saved), saveResult::saved);
-    cache.noteWritten (userPresetFile ("Tom"), tom);
+    cache.noteWritten (pathOf (userPresetFile ("Tom")), tom);
 
     const auto entries = cache.list();
     EXPECT_EQ (reads, 0);
     ASSERT_EQ (entries.size(), 2u);
-    EXPECT_EQ (entries[0].file.getFileName(), "Big Kick.vamor");
+    EXPECT_EQ (fileOf (entries[0].file).getFileName(), "Big Kick.vamor");
     EXPECT_EQ (entries[0].record->name, "Big Kick");
     EXPECT_EQ ((double) entries[0].record->values["amount"], 1.0);
     EXPECT_EQ ((double) entries[1].record->values["amount"], 7.0);
@@ -179,7 +180,7 @@ TEST_F (UserPresetCacheTest, ListsTheSameFilesAsTheStore)
         for (const auto& f : listUserPresets())
             expected.add (f.getFullPathName());
         for (const auto& e : cache.list())
-            got.add (e.file.getFullPathName());
+            got.add (juce::String (e.file.path));
         EXPECT_EQ (got.joinIntoString ("\n"), expected.joinIntoString ("\n"));
         return got;
     };
@@ -194,4 +195,53 @@ TEST_F (UserPresetCacheTest, ListsTheSameFilesAsTheStore)
     folder.getChildFile ("B.vamor").deleteFile();
     save ("b", 1.0);
     check();
+}
+
+// A step asks for the files and one record: a folder left alone for a while is
+// not read again, and any change to it, or to the file stepped onto, is seen.
+TEST_F (UserPresetCacheTest, StepsReuseTheNamesOfAnUnchangedFolderAndSeeEveryChange)
+{
+    save ("Kick", 1.0);
+    save ("Snare", 2.0);
+    const auto folder = userPresetsFolder();
+    const auto age = [&folder] { folder.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)); };
+    const auto names = [] (const std::vector<UserPresetPath>& files)
+    {
+        juce::StringArray n;
+        for (const auto& f : files)
+            n.add (f.name);
+        return n;
+    };
+
+    // Just changed: the names are read each time, as the folder's clock may
+    // not show a change made in the same tick.
+    const auto fresh = cache.files();
+    EXPECT_NE (cache.files(), fresh);
+
+    age();
+    const auto first = cache.files();
+    EXPECT_EQ (names (*first), juce::StringArray ({ "Kick", "Snare" }));
+    EXPECT_EQ (cache.files(), first) << "an unchanged folder is not read again";
+
+    reads = 0;
+    EXPECT_EQ ((double) cache.recordOf ((*first)[0])->values["amount"], 1.0);
+    EXPECT_EQ (cache.recordOf ((*first)[0]), cache.recordOf ((*first)[0]));
+    EXPECT_EQ (reads, 0) << "read by the first listing already";
+
+    // Rewritten in place by someone else (the names stay): that record is read again.
+    std::ofstream (pathOf (userPresetFile ("Kick")), std::ios::trunc) << "<VAMORPRESET amount=\"6\" presetName=\"Kick\"/>";
+    EXPECT_EQ (cache.files(), first);
+    EXPECT_EQ ((double) cache.recordOf ((*first)[0])->values["amount"], 6.0);
+    EXPECT_EQ (reads, 1);
+
+    // A name added or removed by someone else changes the folder.
+    save ("Hat", 3.0);
+    EXPECT_EQ (names (*cache.files()), juce::StringArray ({ "Hat", "Kick", "Snare" }));
+    age();
+    ASSERT_TRUE (userPresetFile ("Snare").deleteFile());
+    EXPECT_EQ (names (*cache.files()), juce::StringArray ({ "Hat", "Kick" }));
+
+    // A file that cannot be read has no record.
+    ASSERT_TRUE (userPresetFile ("Hat").replaceWithText ("broken"));
+    EXPECT_EQ (cache.recordOf ({ pathOf (userPresetFile ("Hat")), "Hat" }), nullptr);
 }

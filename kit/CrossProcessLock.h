@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace kest
+{
+// Holds an exclusive lock on a lock file while it lives, against every other holder:
+// other processes, and the other plug-in module in this process (which has its own
+// copy of this code and of every static). Each holder opens the file anew, and the
+// lock belongs to that open file (flock), not to the process as a record lock
+// (fcntl) would: two modules in one process exclude each other too.
+//
+// Not re-entrant: a thread that holds one and makes another for the same file waits
+// for itself until the time-out. The lock goes when the holder ends, or its process.
+class CrossProcessLock
+{
+public:
+    // Waits at most timeoutMs for the lock; the file (not its folder) is created.
+    CrossProcessLock (const juce::File& lockFile, int timeoutMs);
+    ~CrossProcessLock();
+
+    bool isLocked() const noexcept { return locked; }
+
+    // Why the lock was not taken, in words for the user; empty when it was.
+    const juce::String& failureReason() const noexcept { return reason; }
+
+private:
+    bool locked = false;
+    juce::String reason;
+   #if JUCE_WINDOWS
+    std::unique_ptr<juce::InterProcessLock> processLock;
+   #else
+    int fd = -1;
+   #endif
+
+    JUCE_DECLARE_NON_COPYABLE (CrossProcessLock)
+};
+} // namespace kest

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The one way the program writes a file a user keeps (presets, exports, the settings
+// file): the bytes go to a new file beside the target, every write is checked (a
+// short write is a failure: the framework's stream takes one for success), the file
+// is synced and its size checked, and only then is it renamed over the target in one
+// step. On any failure the target stays as it was and the new file is removed.
+namespace kest
+{
+// The most bytes the new file's name takes beyond the target's own name ("." before
+// it, then "." + sixteen hex digits + "-" + ten digits + ".tmp"): a target whose
+// name is longer than the file system's limit less this cannot be written.
+inline constexpr int temporaryNameExtraBytes = 33;
+
+// The folder must exist. A failed result's message says why in words for the user
+// ("the disk is full", "the folder is not writable", ...).
+juce::Result replaceFileContents (const juce::File& target, const void* data, size_t numBytes);
+
+inline juce::Result replaceFileContents (const juce::File& target, const juce::MemoryBlock& data)
+{
+    return replaceFileContents (target, data.getData(), data.getSize());
+}
+} // namespace kest

@@ -1,0 +1,31 @@
+// One instance of the plug-in as far as the settings go: changes the shared
+// settings as fast as it can. Each change sets one key of its own (prefix + the
+// change's number modulo 50) and counts up a key every writer shares, both in one
+// read-modify-write. Exits with 0 when every change was saved.
+//
+//     vamor-settings-writer PREFIX CHANGES
+
+#include "kit/SettingsFile.h"
+
+#include <cstdlib>
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+
+    const juce::String prefix (argv[1]);
+    const int changes = std::atoi (argv[2]);
+
+    int failed = 0;
+    for (int i = 0; i < changes; ++i)
+    {
+        const bool saved = kest::settings::update ([&] (juce::PropertySet& s)
+        {
+            s.setValue (prefix + juce::String (i % 50), i);
+            s.setValue ("count", s.getIntValue ("count") + 1);
+        });
+        failed += saved ? 0 : 1;
+    }
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,136 @@
+#include "tests/support/mounts/ScratchMount.h"
+#include "tests/support/MessageLoop.h"
+
+#include <unistd.h>
+
+namespace vamor::test
+{
+namespace
+{
+// Runs a program with an argument list (never a shell); its error text, or empty when it succeeded.
+juce::String run (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    if (! process.start (arguments, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
+        return "could not start " + arguments[0];
+
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    return process.getExitCode() == 0 ? juce::String() : arguments.joinIntoString (" ") + ": " + output.trim();
+}
+
+juce::String mountPointText (const juce::File& folder)
+{
+    // /proc/self/mountinfo writes a space in a path as \040; the tests' paths have none.
+    return " " + folder.getFullPathName() + " ";
+}
+} // namespace
+
+bool ScratchMount::isMounted (const juce::File& folder)
+{
+    return juce::File ("/proc/self/mountinfo").loadFileAsString().contains (mountPointText (folder));
+}
+
+std::unique_ptr<ScratchMount> ScratchMount::tmpfs (const juce::File& folder, int kilobytes, juce::String& why)
+{
+    if (::geteuid() != 0)
+    {
+        why = "mounting a tmpfs needs root";
+        return {};
+    }
+    if (! folder.createDirectory())
+    {
+        why = "cannot make " + folder.getFullPathName();
+        return {};
+    }
+
+    why = run ({ "mount", "-t", "tmpfs", "-o", "size=" + juce::String (kilobytes) + "k", "tmpfs", folder.getFullPathName() });
+    if (why.isNotEmpty())
+        return {};
+    return std::unique_ptr<ScratchMount> (new ScratchMount (folder));
+}
+
+std::unique_ptr<ScratchMount> ScratchMount::caseless (const juce::File& backing, const juce::File& folder, juce::String& why)
+{
+    if (! juce::File ("/dev/fuse").exists())
+    {
+        why = "there is no /dev/fuse";
+        return {};
+    }
+    if (::geteuid() != 0)
+    {
+        why = "mounting a FUSE file system here needs root";
+        return {};
+    }
+    if (! backing.createDirectory() || ! folder.createDirectory())
+    {
+        why = "cannot make the folders";
+        return {};
+    }
+
+    std::unique_ptr<ScratchMount> mount (new ScratchMount (folder));
+    mount->passThrough = std::make_unique<juce::ChildProcess>();
+    if (! mount->passThrough->start (juce::StringArray { "/usr/bin/python3", VAMOR_CASELESS_FS, backing.getFullPathName(),
+                                                         folder.getFullPathName() },
+                                     juce::ChildProcess::wantStdErr))
+    {
+        why = "cannot start /usr/bin/python3";
+        return {};
+    }
+
+    if (! waitUntil (15000, [&] { return isMounted (folder) || ! mount->passThrough->isRunning(); }) || ! isMounted (folder))
+    {
+        why = "the pass-through did not mount: " + mount->passThrough->readAllProcessOutput().trim();
+        mount->passThrough->kill();
+        mount->passThrough.reset();
+        return {};
+    }
+    return mount;
+}
+
+ScratchMount::~ScratchMount()
+{
+    for (auto& f : fillers)
+        f.deleteFile();
+
+    if (isMounted (folder))
+        run ({ "umount", folder.getFullPathName() });
+
+    if (passThrough != nullptr)
+    {
+        // Unmounted, the pass-through ends by itself.
+        if (! waitUntil (10000, [&] { return ! passThrough->isRunning(); }))
+            passThrough->kill();
+    }
+}
+
+bool ScratchMount::fill (int freeBlocks)
+{
+    const juce::MemoryBlock block (4096, true);
+    for (int i = 0;; ++i)
+    {
+        const auto file = folder.getChildFile ("filler-" + juce::String (i));
+        // A short write is the disk being full: checked through the byte count on disk.
+        {
+            juce::FileOutputStream out (file);
+            if (out.failedToOpen())
+                break;
+            out.write (block.getData(), block.getSize());
+            out.flush();
+        }
+        fillers.add (file);
+        if (file.getSize() < (juce::int64) block.getSize())
+            break;
+        if (i > 100000)
+            return false;
+    }
+
+    // The last one may be partial: it goes first.
+    for (int i = 0; i <= freeBlocks && ! fillers.isEmpty(); ++i)
+    {
+        fillers.getLast().deleteFile();
+        fillers.removeLast();
+    }
+    return true;
+}
+} // namespace vamor::test
