@@ -1,6 +1,7 @@
 #include "editor/VamorPanel.h"
 #include "core/VamorProcessor.h"
 #include "kit/TopBar.h"
+#include "resources/PanelImageSets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,8 @@
 // window's renderer paints them: the scale is the display scale times the
 // window size (0.75 to 2). "Full" paints everything; "meterFrame" paints with
 // the clip a moving meter leaves (the 25 LED boxes), what a 16 ms frame with
-// audio repaints.
+// audio repaints. "StandIn" paints at 200 % while only the 1x images are
+// decoded, as the first paint after a resize to 200 % does.
 namespace
 {
 struct Ui
@@ -64,11 +66,33 @@ void paintInto (juce::Image& image, juce::Component& c, float scale, const juce:
 
 float scaleOf (const benchmark::State& state) { return (float) state.range (0) / 100.0f; }
 
+// What the editor does before the first paint at a scale: its image set decoded.
+void decodeImagesFor (float scale)
+{
+    const auto hiRes = scale > 1.01f;
+    decodePanelImageSet (ui().panel.imagesForPaint (hiRes), hiRes);
+}
+
+// Runs first, before anything decoded the 2x set.
+void panelStandIn (benchmark::State& state)
+{
+    auto& u = ui();
+    decodeImagesFor (1.0f);
+    auto image = canvasFor (u.panel, 2.0f);
+    paintInto (image, u.panel, 2.0f, nullptr);
+    if (! u.panel.isWaitingForImages())
+        state.SkipWithError ("the 2x images were there already");
+
+    for (auto _ : state)
+        paintInto (image, u.panel, 2.0f, nullptr);
+}
+
 void panelFull (benchmark::State& state)
 {
     auto& u = ui();
+    decodeImagesFor (scaleOf (state));
     auto image = canvasFor (u.panel, scaleOf (state));
-    paintInto (image, u.panel, scaleOf (state), nullptr); // images decoded outside the timing
+    paintInto (image, u.panel, scaleOf (state), nullptr);
 
     for (auto _ : state)
         paintInto (image, u.panel, scaleOf (state), nullptr);
@@ -81,6 +105,7 @@ void panelMeterFrame (benchmark::State& state)
     for (const auto& led : u.panel.getLeds())
         ledBoxes.addWithoutMerging (led.box);
 
+    decodeImagesFor (scaleOf (state));
     auto image = canvasFor (u.panel, scaleOf (state));
     paintInto (image, u.panel, scaleOf (state), nullptr);
 
@@ -119,6 +144,7 @@ void topBarBackgroundRebuild (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (panelStandIn)->Unit (benchmark::kMillisecond);
 BENCHMARK (panelFull)->Arg (75)->Arg (100)->Arg (125)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (panelMeterFrame)->Arg (75)->Arg (100)->Arg (125)->Arg (200)->Unit (benchmark::kMicrosecond);
 BENCHMARK (topBarPaint)->Arg (100)->Arg (200)->Unit (benchmark::kMicrosecond);

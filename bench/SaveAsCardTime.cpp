@@ -24,18 +24,7 @@ namespace
 {
 using vamor::bench::nowMs;
 using vamor::bench::ProbedWindow;
-
-bool runUntil (const std::function<bool()>& condition, double timeoutMs = 10000.0)
-{
-    const auto end = nowMs() + timeoutMs;
-    while (! condition())
-    {
-        if (nowMs() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-    return true;
-}
+using vamor::bench::runUntil;
 
 kest::PresetMetaPlate* plateOf (VamorEditor& editor)
 {

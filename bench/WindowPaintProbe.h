@@ -2,11 +2,27 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// What the window benchmarks share: a clock, and a window with a probe that
-// tells when it has been painted whole.
+#include <functional>
+
+// What the window benchmarks share: a clock, a message loop run until
+// something holds, and a window with a probe that tells when it has been
+// painted whole.
 namespace vamor::bench
 {
 inline double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+// Runs the message loop until `condition` holds (true) or the time is up (false).
+inline bool runUntil (const std::function<bool()>& condition, double timeoutMs = 10000.0)
+{
+    const auto end = nowMs() + timeoutMs;
+    while (! condition())
+    {
+        if (nowMs() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    return true;
+}
 
 // Lies over the editor in the window and is painted after it in the same pass:
 // a paint of its whole area ends a complete paint of the window.

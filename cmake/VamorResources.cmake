@@ -61,15 +61,20 @@ string(JSON vamor_part_count LENGTH "${vamor_layout_json}" parts)
 math(EXPR vamor_last_part "${vamor_part_count} - 1")
 
 set(vamor_image_names)
+set(vamor_pack_list) # file:frames, for the packing step
 foreach(i RANGE ${vamor_last_part})
     string(JSON part MEMBER "${vamor_layout_json}" parts ${i})
     string(JSON kind GET "${vamor_layout_json}" parts ${part} kind)
+    string(JSON frames GET "${vamor_layout_json}" parts ${part} frames)
     list(APPEND vamor_image_names "${part}_1x.png" "${part}_2x.png")
+    list(APPEND vamor_pack_list "${part}_1x.png:${frames}" "${part}_2x.png:${frames}")
     if(kind STREQUAL "knob")
         list(APPEND vamor_image_names "${part}_shadow_1x.png" "${part}_shadow_2x.png")
+        list(APPEND vamor_pack_list "${part}_shadow_1x.png:1" "${part}_shadow_2x.png:1")
     endif()
 endforeach()
 list(APPEND vamor_image_names bg_1x.jpg bg_2x.jpg)
+list(APPEND vamor_pack_list bg_1x.jpg:1 bg_2x.jpg:1)
 list(SORT vamor_image_names COMPARE STRING)
 
 set(vamor_logo_names
@@ -88,10 +93,27 @@ add_custom_command(OUTPUT ${vamor_art_outputs}
     COMMENT "Drawing the panel artwork"
     VERBATIM)
 
-set(vamor_ui_inputs)
+# The packing step: each image as the plug-in decodes it, its frames compressed
+# one by one (tools/imagepack), so that the plug-in decodes a knob frame when
+# it is shown instead of a whole strip through the PNG reader. The generator's
+# PNG and JPEG files stay where they are, for review and for the tests that
+# compare the packed pixels against them.
+add_subdirectory("${CMAKE_SOURCE_DIR}/tools/imagepack" "${CMAKE_BINARY_DIR}/tools/imagepack")
+
+set(vamor_packed_dir "${vamor_generated}/packed")
+set(VAMOR_PACK_LEVEL 19 CACHE STRING "zstd level of the packed panel images")
+set(vamor_packed_images)
 foreach(name IN LISTS vamor_image_names)
-    list(APPEND vamor_ui_inputs "${vamor_art_dir}/${name}")
+    list(APPEND vamor_packed_images "${vamor_packed_dir}/${name}.vpix")
 endforeach()
+
+add_custom_command(OUTPUT ${vamor_packed_images}
+    COMMAND vamor_imagepack "${vamor_art_dir}" "${vamor_packed_dir}" ${VAMOR_PACK_LEVEL} ${vamor_pack_list}
+    DEPENDS vamor_imagepack ${vamor_art_outputs}
+    COMMENT "Packing the panel images"
+    VERBATIM)
+
+set(vamor_ui_inputs ${vamor_packed_images})
 list(APPEND vamor_ui_inputs "${vamor_layout_file}")
 foreach(name IN LISTS vamor_logo_names)
     list(APPEND vamor_ui_inputs "${vamor_art_dir}/${name}")
@@ -117,5 +139,6 @@ file(GENERATE OUTPUT "${vamor_generated}/ResourceBuildPaths.h" CONTENT
 #define VAMOR_LAYOUT_FILE \"${vamor_layout_file}\"
 #define VAMOR_FONT_FOLDER \"${VAMOR_FONT_DIR}\"
 #define VAMOR_ART_FOLDER \"${vamor_art_dir}\"
+#define VAMOR_PACKED_FOLDER \"${vamor_packed_dir}\"
 ")
 target_include_directories(VAMOR PUBLIC "${vamor_generated}")

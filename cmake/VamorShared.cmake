@@ -45,6 +45,13 @@ target_link_libraries(VAMOR PUBLIC
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(VAMOR PRIVATE CURL::libcurl OpenSSL::Crypto)
+# The kit reads its typefaces with FreeType and finds the symbol face through
+# fontconfig; the panel images are unpacked with zstd.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+target_link_libraries(VAMOR PRIVATE PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::ZSTD)
 
 # vamor_link_shared_code(target [HOSTING]): our code, its headers and
 # definitions for a program or library built on it (tests, tools, benchmarks,

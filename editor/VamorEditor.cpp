@@ -5,11 +5,13 @@
 #include "core/settings/SharedSettings.h"
 #include "kit/AccentColour.h"
 #include "kit/Dialogs.h"
+#include "kit/Fonts.h"
 #include "kit/Palette.h"
 #include "kit/online/UpdateTexts.h"
-#include "resources/PanelImages.h"
+#include "resources/PanelImageSets.h"
 
 #include <cmath>
+#include <thread>
 
 namespace ui = corvane::ui;
 
@@ -96,9 +98,19 @@ VamorEditor::VamorEditor (VamorProcessor& p)
     addAndMakeVisible (*grip);
     applyUiScale (platform.uiScale(), true);
 
-    // Above 100 % the first paint needs the large strips: decoding them one by
-    // one would hold the window back for their summed time.
-    decodeIntoCache (panel.imagesForPaint (paintsLargeImages()));
+    // The first paint finds its images decoded, in parallel rather than one
+    // by one, the fonts loaded and the top bar's lit background made. The
+    // first loading of the fonts in a process (the seven faces, and
+    // fontconfig's search for the symbol face) takes about as long as the
+    // images, so it runs beside them, and the background after it.
+    std::thread beside ([this, scale = deviceScale()]
+    {
+        kest::typefaceCache();
+        kest::symbolFont (10.0f);
+        topBar.prepareBackground (scale);
+    });
+    decodePanelImageSet (panel.imagesForPaint (paintsLargeImages()), paintsLargeImages());
+    beside.join();
 
     refreshTopBar();
     refreshMidiBadges();
@@ -280,11 +292,12 @@ void VamorEditor::timerCallback()
 
     tellSettingsSaveFailure();
 
-    // The blurred pictures under the cards and overlays are taken at or below
-    // 100 %, from the small images, which a window above 100 % never painted:
-    // decode them once the window has settled, not on the first SAVE AS click.
-    if (tickCount == smallImagesTick && paintsLargeImages())
-        decodeIntoCache (panel.imagesForPaint (false));
+    // Once the window has settled, the other scale's images are decoded off
+    // the message thread: the blurred pictures under the cards and overlays
+    // are taken at 100 % (from the small images, which a window above 100 %
+    // never painted), and a host or the size menu may switch the scale.
+    if (tickCount == otherImagesTick)
+        decodePanelImageSetInBackground (panel.imagesForPaint (! paintsLargeImages()), ! paintsLargeImages());
 }
 
 void VamorEditor::tellSettingsSaveFailure()
@@ -298,12 +311,10 @@ void VamorEditor::tellSettingsSaveFailure()
         showMessage ("Settings could not be saved: " + why + ". Your changes stay in effect until the host is closed.");
 }
 
-bool VamorEditor::paintsLargeImages() const
+float VamorEditor::deviceScale() const
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    const auto deviceScale = uiScale * (display != nullptr ? (float) display->scale : 1.0f)
-                           * juce::Desktop::getInstance().getGlobalScaleFactor();
-    return deviceScale > 1.01f;
+    return uiScale * (display != nullptr ? (float) display->scale : 1.0f) * juce::Desktop::getInstance().getGlobalScaleFactor();
 }
 
 void VamorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)

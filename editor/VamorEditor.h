@@ -151,8 +151,10 @@ private:
     void layoutChildren();
     // The free area (without task bars) of the display that shows the editor.
     juce::Rectangle<int> displayUserArea() const;
+    // The window's pixels per canvas pixel at the current scale on the main display.
+    float deviceScale() const;
     // Whether the panel paints with its large (2x) images at the current scale.
-    bool paintsLargeImages() const;
+    bool paintsLargeImages() const { return deviceScale() > 1.01f; }
     // A message when the settings could not be saved (once for a run of failures).
     void tellSettingsSaveFailure();
 
@@ -195,7 +197,7 @@ private:
     bool inLayout = false;
     bool scaledForWindow = false;
     int tickCount = 0;
-    static constexpr int smallImagesTick = 15; // about half a second after opening
+    static constexpr int otherImagesTick = 15; // about half a second after opening
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VamorEditor)
 };

@@ -4,7 +4,7 @@
 #include "core/VamorProcessor.h"
 #include "kit/Fonts.h"
 #include "kit/Palette.h"
-#include "resources/PanelImages.h"
+#include "resources/PanelImageSets.h"
 
 #include <cmath>
 
@@ -168,30 +168,40 @@ VamorPanel::Control* VamorPanel::findControl (const juce::String& parameterId, i
     return nullptr;
 }
 
-juce::StringArray VamorPanel::imagesForPaint (bool hiRes) const
+std::vector<PanelImageKey> VamorPanel::imagesForPaint (bool hiRes) const
 {
     const juce::String suffix (hiRes ? "_2x." : "_1x.");
-    juce::StringArray names { "bg" + suffix + "jpg" };
+    std::vector<PanelImageKey> keys { { "bg" + suffix + "jpg" } };
 
     for (const auto& c : controls)
     {
-        if (! c->isLamp())
-            names.add (c->partName + "_shadow" + suffix + "png");
+        if (c->isLamp())
+        {
+            keys.push_back ({ c->partName + suffix + "png", 1 });
+            continue;
+        }
 
-        if (lookOf (*c).frame != 0 || ! c->isLamp())
-            names.add (c->partName + suffix + "png");
+        keys.push_back ({ c->partName + "_shadow" + suffix + "png" });
+        keys.push_back ({ c->partName + suffix + "png", lookOf (*c).frame });
     }
 
     for (const auto& led : leds)
-        if (led.brightness * dim > 0.002f)
-            names.add (led.name + suffix + "png");
+        keys.push_back ({ led.name + suffix + "png", 1 });
 
-    return names;
+    return keys;
 }
 
 //==============================================================================
 void VamorPanel::timerCallback()
 {
+    // A scale's images decoded off the message thread replace the stand-ins.
+    takeDecodedPanelImageSets();
+    if (awaitedImageSet.has_value() && isPanelImageSetReady (*awaitedImageSet))
+    {
+        awaitedImageSet.reset();
+        repaint();
+    }
+
     advanceFrame (juce::Time::getMillisecondCounterHiRes() * 0.001);
 }
 
@@ -335,6 +345,29 @@ void VamorPanel::setLearnState (juce::String target, std::vector<std::pair<int, 
 }
 
 //==============================================================================
+bool VamorPanel::imageSetFor (bool wantHiRes)
+{
+    if (isPanelImageSetReady (wantHiRes))
+    {
+        awaitedImageSet.reset();
+        return wantHiRes;
+    }
+
+    if (isPanelImageSetReady (! wantHiRes))
+    {
+        // A new scale (the host or the user resized the window): decoding its
+        // images here would hold the message thread, so they come from other
+        // threads while the set at hand, scaled, stands in.
+        decodePanelImageSetInBackground (imagesForPaint (wantHiRes), wantHiRes);
+        awaitedImageSet = wantHiRes;
+        return ! wantHiRes;
+    }
+
+    // A panel painted before anything was decoded (its editor decodes the set before its first paint).
+    decodePanelImageSet (imagesForPaint (wantHiRes), wantHiRes);
+    return wantHiRes;
+}
+
 void VamorPanel::drawPartFrame (juce::Graphics& g, const juce::String& partName, juce::Rectangle<int> box, int frames,
                                 int frame, float opacity, bool hiRes) const
 {
@@ -348,14 +381,12 @@ void VamorPanel::drawPartFrame (juce::Graphics& g, const juce::String& partName,
     if (! g.reduceClipRegion (box))
         return;
 
-    const auto image = filmStripImage (partName, hiRes, "png");
+    const auto image = panelImage ({ partName + (hiRes ? "_2x.png" : "_1x.png"), juce::jlimit (0, frames - 1, frame) });
     if (! image.isValid())
         return;
 
-    const auto frameHeight = image.getHeight() / frames;
     g.setOpacity (juce::jlimit (0.0f, 1.0f, opacity));
-    g.drawImage (image, box.getX(), box.getY(), box.getWidth(), box.getHeight(),
-                 0, juce::jlimit (0, frames - 1, frame) * frameHeight, image.getWidth(), frameHeight);
+    g.drawImage (image, box.getX(), box.getY(), box.getWidth(), box.getHeight(), 0, 0, image.getWidth(), image.getHeight());
 }
 
 void VamorPanel::drawLamp (juce::Graphics& g, const Control& c, bool hiRes) const
@@ -376,7 +407,7 @@ void VamorPanel::drawKnob (juce::Graphics& g, const Control& c, bool hiRes) cons
     {
         juce::Graphics::ScopedSaveState state (g);
         const auto shadow = g.reduceClipRegion (shadowBox.getSmallestIntegerContainer())
-                                ? filmStripImage (c.partName + "_shadow", hiRes, "png")
+                                ? panelImage ({ c.partName + (hiRes ? "_shadow_2x.png" : "_shadow_1x.png") })
                                 : juce::Image();
         if (shadow.isValid())
             g.drawImage (shadow, shadowBox, juce::RectanglePlacement::stretchToFit);
@@ -446,10 +477,13 @@ void VamorPanel::drawBubble (juce::Graphics& g, const Control& c) const
 
 void VamorPanel::paint (juce::Graphics& g)
 {
-    const auto hiRes = g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f;
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    const auto wantHiRes = g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f;
+    const auto hiRes = imageSetFor (wantHiRes);
+    // Stand-ins show for a frame or two: drawn quickly rather than finely.
+    g.setImageResamplingQuality (hiRes == wantHiRes ? juce::Graphics::highResamplingQuality
+                                                    : juce::Graphics::lowResamplingQuality);
 
-    const auto background = filmStripImage ("bg", hiRes, "jpg");
+    const auto background = panelImage ({ hiRes ? "bg_2x.jpg" : "bg_1x.jpg" });
     if (background.isValid())
         g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     else

@@ -2,8 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "resources/PanelImages.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -61,8 +64,13 @@ public:
     float getDim() const noexcept { return dim; }
     int getFrameCount() const noexcept { return frameCounter; }
 
-    // File names of the images the next full paint draws ("bg_2x.jpg", "amount_2x.png"...).
-    juce::StringArray imagesForPaint (bool hiRes) const;
+    // The images a full paint at that scale draws: the background, the knobs'
+    // shadows and their frames at the present values, every lamp's and LED's lit frame.
+    std::vector<PanelImageKey> imagesForPaint (bool hiRes) const;
+
+    // True while the panel shows the other scale's images in place of its own,
+    // which are being decoded; it repaints when they are in.
+    bool isWaitingForImages() const noexcept { return awaitedImageSet.has_value(); }
 
     // Alpha of the learn outline at a frame: pulses between 0.10 and 0.80.
     static float learnOutlineAlpha (int frame);
@@ -86,6 +94,9 @@ private:
     Look lookOf (const Control& control) const;
     juce::Rectangle<int> drawnArea (const Control& control) const;
     juce::Rectangle<int> bubbleArea (const Control& control) const;
+
+    // Which image set to paint with when the pixels want hiRes or not.
+    bool imageSetFor (bool wantHiRes);
 
     void drawPartFrame (juce::Graphics& g, const juce::String& partName, juce::Rectangle<int> box, int frames,
                         int frame, float opacity, bool hiRes) const;
@@ -113,6 +124,9 @@ private:
     float peakDisplay[2] { -100.0f, -100.0f };
     double lastFrameTime = 0.0;
     int frameCounter = 0;
+
+    // The set (hiRes or not) whose decoding a paint with the other set waits for.
+    std::optional<bool> awaitedImageSet;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VamorPanel)
 };

@@ -1,4 +1,5 @@
 #include "kit/DrawingHelpers.h"
+#include "kit/Fonts.h"
 
 #include <cmath>
 #include <vector>
@@ -64,7 +65,7 @@ void drawAnchoredText (juce::Graphics& g, const juce::String& text, float x, flo
 void drawSymbol (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, const char* utf8, float height)
 {
     g.setColour (colour);
-    g.setFont (juce::Font ("DejaVu Sans", height, juce::Font::plain));
+    g.setFont (symbolFont (height));
     g.drawText (juce::String::fromUTF8 (utf8 != nullptr ? utf8 : ""), area, juce::Justification::centred, false);
 }
 

@@ -1,5 +1,10 @@
 #include "kit/Fonts.h"
+#include "kit/FreeTypeFace.h"
 #include "resources/FontResources.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
 
 namespace kest
 {
@@ -8,39 +13,67 @@ namespace
 // Symbols the kit sets in running text (copy arrows, menu and list marks, stars).
 const juce::juce_wchar kitSymbols[] = { 0x2190, 0x2192, 0x21e5, 0x25b8, 0x25be, 0x2605, 0x2606, 0x2713 };
 
-// Any character missing from a face gets that face's "missing" box. A glyph
-// whose outline equals a noncharacter's is therefore one the face lacks.
-bool lacks (juce::Typeface& probe, juce::juce_wchar c)
+const char* const symbolFamily = "DejaVu Sans";
+
+// The installed face of that family that fontconfig would pick for it, read
+// straight from its file: asking the framework for a font by name first has
+// it open every font file installed, to list them.
+juce::Typeface::Ptr findInstalledFace (const char* family)
 {
-    juce::Path glyph, missing;
-    probe.getOutlineForGlyph ((int) c, glyph);
-    probe.getOutlineForGlyph (0xffff, missing);
-    return glyph == missing;
+    juce::Typeface::Ptr face;
+    auto* pattern = FcNameParse (reinterpret_cast<const FcChar8*> (family));
+    if (pattern == nullptr)
+        return face;
+
+    FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute (pattern);
+
+    auto result = FcResultNoMatch;
+    if (auto* match = FcFontMatch (nullptr, pattern, &result))
+    {
+        FcChar8* foundFamily = nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+
+        // Fontconfig always offers something: only the family itself will do.
+        if (FcPatternGetString (match, FC_FAMILY, 0, &foundFamily) == FcResultMatch
+            && std::strcmp (reinterpret_cast<const char*> (foundFamily), family) == 0
+            && FcPatternGetString (match, FC_FILE, 0, &file) == FcResultMatch)
+        {
+            FcPatternGetInteger (match, FC_INDEX, 0, &index);
+            face = FreeTypeFace::fromFile (juce::File (juce::String::fromUTF8 (reinterpret_cast<const char*> (file))), index);
+        }
+
+        FcPatternDestroy (match);
+    }
+
+    FcPatternDestroy (pattern);
+    return face;
+}
+
+const juce::Typeface::Ptr& symbolTypeface()
+{
+    static const juce::Typeface::Ptr face = findInstalledFace (symbolFamily);
+    return face;
 }
 
 // JUCE 7 draws an embedded face's missing box rather than asking the fallback
-// font, so the kit's symbols that the face lacks are copied in from the
-// fallback face before anything is drawn. A separate probe of the same bytes
-// does the checking, so the face itself never caches a missing box.
-void borrowMissingSymbols (juce::Typeface& face, const void* data, size_t size)
+// font, so a kit symbol that the face lacks is taken from the symbol face, the
+// first time the face is asked for it.
+bool borrowKitSymbol (FreeTypeFace& face, juce::juce_wchar c)
 {
-    auto* custom = dynamic_cast<juce::CustomTypeface*> (&face);
-    const auto probe = juce::Typeface::createSystemTypefaceFor (data, size);
-    const auto fallback = juce::Font ("DejaVu Sans", 10.0f, juce::Font::plain).getTypefacePtr();
+    const auto& symbols = symbolTypeface();
+    auto* source = dynamic_cast<FreeTypeFace*> (symbols.get());
 
-    if (custom == nullptr || probe == nullptr || fallback == nullptr || fallback->getName() != "DejaVu Sans")
-        return;
+    if (std::find (std::begin (kitSymbols), std::end (kitSymbols), c) == std::end (kitSymbols)
+        || source == nullptr || ! source->hasCharacter (c))
+        return false;
 
-    for (const auto c : kitSymbols)
-    {
-        if (! lacks (*probe, c) || lacks (*fallback, c))
-            continue;
-
-        // Both faces measure outlines in units of their own line height.
-        juce::Path outline;
-        fallback->getOutlineForGlyph ((int) c, outline);
-        custom->addGlyph (c, outline, fallback->getStringWidth (juce::String::charToString (c)));
-    }
+    // Both faces measure outlines in units of their own line height.
+    juce::Path outline;
+    source->getOutlineForGlyph ((int) c, outline);
+    face.addGlyph (c, outline, source->getStringWidth (juce::String::charToString (c)));
+    return true;
 }
 } // namespace
 
@@ -54,12 +87,7 @@ juce::Typeface::Ptr loadEmbeddedTypeface (const juce::String& fileName)
         {
             int size = 0;
             const auto* data = getFontResource (resourceName, size);
-            auto face = juce::Typeface::createSystemTypefaceFor (data, (size_t) juce::jmax (0, size));
-
-            if (face != nullptr)
-                borrowMissingSymbols (*face, data, (size_t) juce::jmax (0, size));
-
-            return face;
+            return FreeTypeFace::fromMemory (data, (size_t) juce::jmax (0, size), borrowKitSymbol);
         }
     }
 
@@ -73,7 +101,7 @@ namespace
 // rather than whatever the font list happens to offer first.
 bool useSymbolFallback()
 {
-    juce::Font::setFallbackFontName ("DejaVu Sans");
+    juce::Font::setFallbackFontName (symbolFamily);
     juce::Font::setFallbackFontStyle ("Book");
     return true;
 }
@@ -104,5 +132,14 @@ juce::Font makeFont (int typeface, float size, float tracking)
         font = font.withExtraKerningFactor (size * tracking / font.getHeight());
 
     return font;
+}
+
+juce::Font symbolFont (float height)
+{
+    // Without the face at hand, the framework finds it by name.
+    if (const auto& face = symbolTypeface())
+        return juce::Font (face).withHeight (height);
+
+    return { symbolFamily, height, juce::Font::plain };
 }
 } // namespace kest

@@ -16,4 +16,8 @@ const std::array<juce::Typeface::Ptr, 7>& typefaceCache();
 // The one source of fonts: typeface index 0-6, size in points, tracking as a
 // fraction of the point size (extra space between letters = size x tracking).
 juce::Font makeFont (int typeface, float size, float tracking);
+
+// The installed symbol face (DejaVu Sans) at a height in pixels, for the glyphs
+// Barlow lacks (the tool keys' arrows and marks).
+juce::Font symbolFont (float height);
 } // namespace kest

@@ -210,6 +210,13 @@ void TopBar::mouseUp (const juce::MouseEvent& e)
     }
 }
 
+void TopBar::prepareBackground (float deviceScale)
+{
+    if (! background.isValid() || ! sameScale (deviceScale, backgroundScale)
+        || background.getWidth() != juce::roundToInt ((float) getWidth() * deviceScale))
+        rebuildBackground (deviceScale);
+}
+
 void TopBar::rebuildBackground (float scale)
 {
     const auto w = (float) getWidth();
@@ -236,11 +243,7 @@ void TopBar::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-
-    if (! background.isValid() || ! sameScale (scale, backgroundScale)
-        || background.getWidth() != juce::roundToInt (w * scale))
-        rebuildBackground (scale);
+    prepareBackground (g.getInternalContext().getPhysicalPixelScaleFactor());
 
     g.drawImage (background, { 0.0f, 0.0f, w, h }, juce::RectanglePlacement::stretchToFit);
 

@@ -37,6 +37,11 @@ public:
     juce::Rectangle<float> badgeArea() const;
     static juce::Rectangle<float> nameArea() { return { 141.9f, 6.5f, 276.0f, 26.0f }; }
 
+    // Builds the lit background for a device scale ahead of the paint that
+    // needs it, which would otherwise build it. Its owner may do so on another
+    // thread while nothing else touches the bar (before it is first shown).
+    void prepareBackground (float deviceScale);
+
     // The main menu opens on this key.
     juce::Component& getMenuKey() noexcept { return menuKey; }
 

@@ -1,9 +1,13 @@
 #include "resources/PanelImages.h"
 #include "resources/UiResources.h"
 
+#include "resources/PackedImage.h"
+#include "resources/PackedImageFormat.h"
+
 #include "core/LastInstanceRelease.h"
 
-#include <thread>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -86,22 +90,36 @@ std::map<juce::String, juce::Image>& filmStripCache()
 
 namespace
 {
-// Reads only the embedded data, so any thread may call it.
-juce::Image decodeUiImage (const juce::String& fileName)
+// The packed entry of an image file, read in place (any thread: the embedded data never changes).
+PackedImage packedEntry (const juce::String& fileName)
 {
-    if (const auto index = findUiFile (fileName.toRawUTF8()); index >= 0)
+    if (const auto index = findUiFile ((fileName + packedimage::fileSuffix).toRawUTF8()); index >= 0)
     {
         int size = 0;
-        const auto* data = uiData (index, size);
-
-        if (data != nullptr && size > 4)
-        {
-            juce::MemoryInputStream stream (data, (size_t) size, false);
-            return juce::ImageFileFormat::loadFrom (stream);
-        }
+        if (const auto* data = uiData (index, size); data != nullptr && size > 0)
+            return { data, (size_t) size };
     }
 
-    return {};
+    return { nullptr, 0 };
+}
+
+// What is kept of one strip: the frame every other is unpacked against, and
+// the last few frames shown, most recent first.
+struct StripFrames
+{
+    juce::Image keyFrame;
+    std::vector<std::pair<int, juce::Image>> recent;
+};
+
+// Enough for a knob being turned and for a few editors showing the same knob at different values.
+constexpr size_t framesKeptPerStrip = 8;
+
+std::map<juce::String, StripFrames>& frameCache()
+{
+    static std::map<juce::String, StripFrames> cache;
+    static const bool releasedWithLastInstance = (corvane::releaseWithLastInstance ([] { frameCache().clear(); }), true);
+    juce::ignoreUnused (releasedWithLastInstance);
+    return cache;
 }
 } // namespace
 
@@ -113,32 +131,100 @@ juce::Image filmStripImage (juce::String name, bool hiRes, juce::String extensio
     if (const auto hit = cache.find (fileName); hit != cache.end())
         return hit->second;
 
-    const auto image = decodeUiImage (fileName);
+    const auto image = packedEntry (fileName).decodeAll();
     cache.emplace (fileName, image);
     return image;
 }
 
-void decodeIntoCache (const juce::StringArray& fileNames)
+namespace
 {
-    auto& cache = filmStripCache();
-    juce::StringArray missing;
+// The cached image of a key (a null image too: a file that did not decode), or nullptr on a miss.
+const juce::Image* findCached (const PanelImageKey& key)
+{
+    if (key.frame < 0)
+    {
+        const auto& cache = filmStripCache();
+        const auto hit = cache.find (key.fileName);
+        return hit != cache.end() ? &hit->second : nullptr;
+    }
 
-    for (const auto& name : fileNames)
-        if (cache.find (name) == cache.end())
-            missing.addIfNotAlreadyThere (name);
+    auto& cache = frameCache();
+    const auto strip = cache.find (key.fileName);
+    if (strip == cache.end())
+        return nullptr;
 
-    std::vector<juce::Image> images ((size_t) missing.size());
-    std::vector<std::thread> jobs;
-    jobs.reserve (images.size());
+    auto& recent = strip->second.recent;
+    for (auto i = recent.begin(); i != recent.end(); ++i)
+    {
+        if (i->first == key.frame)
+        {
+            // The most recently shown go last out.
+            std::rotate (recent.begin(), i, i + 1);
+            return &recent.front().second;
+        }
+    }
 
-    for (size_t i = 0; i < images.size(); ++i)
-        jobs.emplace_back ([&images, &missing, i] { images[i] = decodeUiImage (missing[(int) i]); });
+    return nullptr;
+}
+} // namespace
 
-    for (auto& job : jobs)
-        job.join();
+juce::Image cachedPanelImage (const PanelImageKey& key)
+{
+    const auto* hit = findCached (key);
+    return hit != nullptr ? *hit : juce::Image();
+}
 
-    for (size_t i = 0; i < images.size(); ++i)
-        cache.emplace (missing[(int) i], images[i]);
+juce::Image decodePanelImage (const PanelImageKey& key, juce::Image& keyFrame)
+{
+    const auto packed = packedEntry (key.fileName);
+
+    if (key.frame < 0)
+        return packed.decodeAll();
+
+    if (key.frame == packed.getKeyFrame())
+    {
+        if (! keyFrame.isValid())
+            keyFrame = packed.decodeFrame (key.frame);
+        return keyFrame;
+    }
+
+    if (! keyFrame.isValid())
+        keyFrame = packed.decodeFrame (packed.getKeyFrame());
+
+    return packed.decodeFrame (key.frame, keyFrame);
+}
+
+void storePanelImage (const PanelImageKey& key, const juce::Image& image, const juce::Image& keyFrame)
+{
+    if (key.frame < 0)
+    {
+        filmStripCache().emplace (key.fileName, image);
+        return;
+    }
+
+    auto& strip = frameCache()[key.fileName];
+    if (! strip.keyFrame.isValid())
+        strip.keyFrame = keyFrame;
+
+    for (const auto& entry : strip.recent)
+        if (entry.first == key.frame)
+            return;
+
+    strip.recent.insert (strip.recent.begin(), { key.frame, image });
+    if (strip.recent.size() > framesKeptPerStrip)
+        strip.recent.pop_back();
+}
+
+juce::Image panelImage (const PanelImageKey& key)
+{
+    if (const auto* hit = findCached (key))
+        return *hit;
+
+    const auto strip = frameCache().find (key.fileName);
+    auto keyFrame = strip != frameCache().end() ? strip->second.keyFrame : juce::Image();
+    const auto image = decodePanelImage (key, keyFrame);
+    storePanelImage (key, image, keyFrame);
+    return image;
 }
 
 std::unique_ptr<juce::Drawable> loadSvgResource (const char* fileName)

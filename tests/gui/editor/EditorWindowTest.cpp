@@ -2,7 +2,7 @@
 
 #include "core/ParameterIds.h"
 #include "editor/VamorPanelControl.h"
-#include "resources/PanelImages.h"
+#include "resources/PanelImageSets.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +197,52 @@ TEST_F (EditorWindow, AHostResizeIsTheNewStoredScale)
     EXPECT_EQ (constrainer->getMaximumHeight(), 680);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 960.0 / 340.0);
     EXPECT_TRUE (editor->isResizable());
+}
+
+// A host or the size menu may switch between 100 and 200 %, and the cards'
+// blurred backdrops are taken at 100 %: once the window has settled, the
+// other scale's images are decoded off the message thread.
+TEST_P (EditorAtScale, DecodesTheOtherScalesImagesOnceSettled)
+{
+    processor.platform->setUiScale (GetParam());
+    auto editor = openEditor (processor);
+    gui::TestWindow window (*editor);
+    ASSERT_TRUE (window.isReady());
+
+    const auto large = GetParam() > 1.0f;
+    EXPECT_TRUE (isPanelImageSetReady (large)) << "decoded before the first paint";
+    EXPECT_TRUE (pumpMessages (10000, [large] { return isPanelImageSetReady (! large); }));
+}
+
+// After the host has made a settled window 200 %, the panel shows the large
+// images: the same pixels as a panel painted at 200 % from the start.
+TEST_F (EditorWindow, AHostResizeToTwoHundredPercentShowsTheLargeImages)
+{
+    auto editor = openEditor (processor);
+    gui::TestWindow window (*editor);
+    ASSERT_TRUE (window.isReady());
+    ASSERT_TRUE (pumpMessages (10000, [] { return isPanelImageSetReady (true); }));
+    gui::saveScreenshot (gui::capture (*editor), "editor", "editor-resize-from-100");
+
+    window.getHolder().setSize (1920, 680);
+    editor->setSize (1920, 680);
+    EXPECT_FLOAT_EQ (editor->getUiScale(), 2.0f);
+
+    auto& panel = editor->getPanel();
+    const auto shot = gui::capture (*editor);
+    gui::saveScreenshot (shot, "editor", "editor-resize-to-200");
+    EXPECT_FALSE (panel.isWaitingForImages());
+
+    const auto expected = panel.createComponentSnapshot (panel.getLocalBounds(), true, 2.0f);
+    const auto origin = gui::windowPixelOf (panel, { 0.0f, 0.0f });
+    int differing = 0;
+    // All but the bottom right corner, where the window's resizer lies over the panel.
+    for (int y = 0; y < expected.getHeight(); y += 2)
+        for (int x = 0; x < expected.getWidth() - 80; x += 2)
+            if (gui::pixelAt (shot, origin + juce::Point<int> (x, y)).withAlpha ((juce::uint8) 255)
+                != expected.getPixelAt (x, y).withAlpha ((juce::uint8) 255))
+                ++differing;
+    EXPECT_EQ (differing, 0);
 }
 
 TEST_F (EditorWindow, ShortcutsUndoRedoAndCopyTheSlot)

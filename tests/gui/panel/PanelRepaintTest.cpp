@@ -11,21 +11,6 @@ namespace ids = corvane::ids;
 
 namespace
 {
-// Counts the panel's paints.
-class CountingPanel : public VamorPanel
-{
-public:
-    using VamorPanel::VamorPanel;
-
-    void paint (juce::Graphics& g) override
-    {
-        ++paints;
-        VamorPanel::paint (g);
-    }
-
-    int paints = 0;
-};
-
 // Lies over the scaled panel in the window's holder, where no transform applies,
 // and records which 2 x 2 pixel cells of the window each paint's clip region
 // touches. (Under a scaled transform JUCE only reports the clip's bounds.)

@@ -46,6 +46,21 @@ private:
     juce::AudioProcessor& processor;
 };
 
+// A panel that counts its paints.
+class CountingPanel : public VamorPanel
+{
+public:
+    using VamorPanel::VamorPanel;
+
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        VamorPanel::paint (g);
+    }
+
+    int paints = 0;
+};
+
 // A processor and its panel in a window at the test's scale; X errors fail the test.
 class PanelInWindow : public gui::ScaledWindowTest
 {

@@ -1,4 +1,5 @@
 #include "kit/Fonts.h"
+#include "kit/FreeTypeFace.h"
 #include "resources/FontResources.h"
 
 #include "ResourceBuildPaths.h"
@@ -136,6 +137,9 @@ TEST (EmbeddedTypeface, LoadsByExactFileName)
         EXPECT_NE (kest::loadEmbeddedTypeface (face.fileName), nullptr) << face.fileName;
 
     EXPECT_EQ (kest::loadEmbeddedTypeface ("barlow-bold.ttf"), nullptr);
+    EXPECT_EQ (kest::FreeTypeFace::fromMemory ("not a font at all", 17), nullptr);
+    EXPECT_EQ (kest::FreeTypeFace::fromMemory (nullptr, 100), nullptr);
+    EXPECT_EQ (kest::FreeTypeFace::fromFile (juce::File ("/nonexistent/font.ttf"), 0), nullptr);
     EXPECT_EQ (kest::loadEmbeddedTypeface ("BarlowBold_ttf"), nullptr);
     EXPECT_EQ (kest::loadEmbeddedTypeface (""), nullptr);
 }
@@ -219,4 +223,81 @@ TEST (MakeFont, DrawsSymbolsBarlowLacksFromTheFallbackFont)
     // The copy arrow is wide and flat, as drawn by the fallback face.
     const auto arrow = outlineOf (kest::makeFont (1, 14.0f, 0.0f), juce::String::fromUTF8 (u8"\u2192")).getBounds();
     EXPECT_GT (arrow.getWidth(), 1.4f * arrow.getHeight());
+}
+
+namespace
+{
+juce::Image render (const juce::Font& font, const juce::String& text)
+{
+    juce::Image image (juce::Image::ARGB, 360, 40, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white);
+    g.setFont (font);
+    g.drawText (text, image.getBounds().toFloat().translated (0.3f, 0.0f), juce::Justification::centredLeft, false);
+    return image;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+// The kit reads its faces with FreeType itself (the framework's reader lists
+// every installed font first): the glyphs, advances and kerning must be those
+// the framework's own typeface gives for the same bytes, so text looks the same.
+TEST (EmbeddedTypeface, GivesTheGlyphsTheFrameworksTypefaceGivesForTheSameBytes)
+{
+    const juce::String sample ("VAMOR AVATAR Tolerance 1.25 dB -12.5 %  WAVE To Ty, r.v. \xc2\xb7 \xe2\x80\x93 \xc3\xa9\xc3\xbc\xc3\x9f");
+
+    for (const auto& face : faces)
+    {
+        SCOPED_TRACE (face.fileName);
+        int size = 0;
+        const auto* data = getFontResource (face.resourceName, size);
+        const auto reference = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+        const auto ours = kest::loadEmbeddedTypeface (face.fileName);
+        ASSERT_NE (reference, nullptr);
+        ASSERT_NE (ours, nullptr);
+
+        EXPECT_EQ (ours->getName(), reference->getName());
+        EXPECT_EQ (ours->getStyle(), reference->getStyle());
+        EXPECT_EQ (ours->getAscent(), reference->getAscent());
+        EXPECT_EQ (ours->getDescent(), reference->getDescent());
+
+        // Latin text, and a character the face lacks (its missing box in both).
+        for (juce::juce_wchar c = 0x20; c < 0x250; ++c)
+        {
+            juce::Path a, b;
+            ours->getOutlineForGlyph ((int) c, a);
+            reference->getOutlineForGlyph ((int) c, b);
+            ASSERT_TRUE (a == b) << "character " << (int) c;
+            const auto text = juce::String::charToString (c);
+            ASSERT_EQ (ours->getStringWidth (text), reference->getStringWidth (text)) << "character " << (int) c;
+        }
+
+        EXPECT_EQ (ours->getStringWidth (sample), reference->getStringWidth (sample));
+        EXPECT_TRUE (samePixels (render (juce::Font (ours).withHeight (17.0f), sample),
+                                 render (juce::Font (reference).withHeight (17.0f), sample)));
+    }
+}
+
+// The tool keys' glyphs come from the installed DejaVu Sans, now read by the
+// kit rather than found through the framework's font list: same drawing.
+TEST (SymbolFont, DrawsTheToolKeysGlyphsAsTheNamedFontDoes)
+{
+    const auto glyphs = juce::String::fromUTF8 ("\xe2\x80\xb9 \xe2\x80\xba \xe2\x9f\xb2 \xe2\x86\xb6 \xe2\x86\xb7 \xe2\x98\xb0 \xe2\x98\x85 \xe2\x86\x92");
+    const juce::Font named ("DejaVu Sans", 15.0f, juce::Font::plain);
+    ASSERT_EQ (named.getTypefacePtr()->getName(), "DejaVu Sans") << "the machine lacks DejaVu Sans";
+
+    const auto ours = kest::symbolFont (15.0f);
+    EXPECT_EQ (ours.getTypefaceName(), "DejaVu Sans");
+    EXPECT_NE (ours.getTypefacePtr(), named.getTypefacePtr()) << "the kit's own face, not the framework's";
+    EXPECT_FLOAT_EQ (ours.getHeight(), 15.0f);
+    EXPECT_EQ (ours.getStringWidthFloat (glyphs), named.getStringWidthFloat (glyphs));
+    EXPECT_TRUE (samePixels (render (ours, glyphs), render (named, glyphs)));
 }

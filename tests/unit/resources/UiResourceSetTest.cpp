@@ -18,9 +18,10 @@ juce::StringArray expectedFileNames()
                             "out1_6", "output", "output_shadow", "power", "release", "release_shadow", "slow" };
     juce::StringArray files;
 
+    // Each image packed (PackedImageFormat.h), named after the file it was made from.
     for (const juce::String part : parts)
     {
-        const auto ext = part == "bg" ? ".jpg" : ".png";
+        const auto ext = part == "bg" ? ".jpg.vpix" : ".png.vpix";
         files.add (part + "_1x" + ext);
         files.add (part + "_2x" + ext);
     }
@@ -68,14 +69,14 @@ TEST (UiResourceSet, ListsTheNinetyThreeFilesInOrder)
         EXPECT_GT (size, 0) << names[i];
     }
 
-    EXPECT_STREQ (names[0], "amount_1x_png");
+    EXPECT_STREQ (names[0], "amount_1x_png_vpix");
     EXPECT_STREQ (names[86], "ui_layout_json");
     EXPECT_STREQ (names[87], "monogramamber_svg");
 }
 
 TEST (UiResourceSet, UnknownNamesGiveNothing)
 {
-    for (const auto* name : { "amount_1x.png", "AMOUNT_1X_PNG", "", "amount", (const char*) nullptr })
+    for (const auto* name : { "amount_1x.png.vpix", "amount_1x_png", "AMOUNT_1X_PNG_VPIX", "", "amount", (const char*) nullptr })
     {
         int size = 99;
         EXPECT_EQ (getUiResource (name, size), nullptr) << (name != nullptr ? name : "(null)");
@@ -86,35 +87,40 @@ TEST (UiResourceSet, UnknownNamesGiveNothing)
 TEST (UiResourceSet, EmbedsExactlyWhatTheBuildGenerated)
 {
     const juce::File art (VAMOR_ART_FOLDER);
+    const juce::File packed (VAMOR_PACKED_FOLDER);
 
     for (const auto& file : expectedFileNames())
     {
-        const auto source = file == "ui_layout.json" ? juce::File (VAMOR_LAYOUT_FILE) : art.getChildFile (file);
+        const auto source = file == "ui_layout.json" ? juce::File (VAMOR_LAYOUT_FILE)
+                          : file.endsWith (".vpix")  ? packed.getChildFile (file)
+                                                     : art.getChildFile (file);
         juce::MemoryBlock onDisk;
         ASSERT_TRUE (source.loadFileAsData (onDisk)) << file;
         EXPECT_TRUE (embedded (file) == onDisk) << file;
     }
 }
 
-TEST (UiResourceSet, PanelImagesAreRgbaPngsAndAJpegBackground)
+TEST (UiResourceSet, PanelImagesArePackedWithTheirPartsFrames)
 {
+    const auto& parts = layoutResource()["parts"];
+
     for (const auto& file : expectedFileNames())
     {
+        if (! file.endsWith (".vpix"))
+            continue;
+
         const auto data = embedded (file);
         const auto* bytes = static_cast<const juce::uint8*> (data.getData());
         ASSERT_GT (data.getSize(), 32u) << file;
+        EXPECT_EQ (std::memcmp (bytes, "VPIX", 4), 0) << file;
 
-        if (file.endsWith (".png"))
-        {
-            EXPECT_EQ (std::memcmp (bytes, "\x89PNG\r\n\x1a\n", 8), 0) << file;
-            EXPECT_EQ (bytes[24], 8) << file << ": bit depth";
-            EXPECT_EQ (bytes[25], 6) << file << ": colour type RGBA";
-        }
-        else if (file.endsWith (".jpg"))
-        {
-            EXPECT_EQ (bytes[0], 0xff);
-            EXPECT_EQ (bytes[1], 0xd8);
-        }
+        // The background is an opaque picture; the parts have alpha.
+        EXPECT_EQ (bytes[4], file.startsWith ("bg_") ? 2 : 1) << file << ": pixel layout";
+
+        // Knob strips hold 128 frames, lamps and LEDs two, shadows and the background one.
+        const auto part = file.upToLastOccurrenceOf ("_", false, false); // "out0_10_1x.png.vpix": "out0_10"
+        const auto expectedFrames = part.endsWith ("_shadow") || part == "bg" ? 1 : (int) parts[juce::Identifier (part)]["frames"];
+        EXPECT_EQ ((int) juce::ByteOrder::littleEndianInt (bytes + 16), expectedFrames) << file;
     }
 }
 

@@ -155,6 +155,24 @@ TEST (TopBar, BackgroundCacheFollowsScaleAndWidthButNotHeight)
     EXPECT_EQ (bar.backgroundImage().getWidth(), 2000);
 }
 
+// The editor has the background made beside its other work before the first paint.
+TEST (TopBar, APreparedBackgroundIsTheOneThePaintAtThatScaleUses)
+{
+    ProbedTopBar bar;
+    bar.setSize (960, 40);
+
+    bar.prepareBackground (2.0f);
+    const auto prepared = bar.backgroundImage();
+    EXPECT_EQ (prepared.getWidth(), 1920);
+
+    bar.prepareBackground (2.0f);
+    paintAt (bar, 2.0f);
+    EXPECT_EQ (bar.backgroundImage(), prepared);
+
+    paintAt (bar, 1.0f);
+    EXPECT_NE (bar.backgroundImage(), prepared);
+}
+
 TEST (TopBar, BackgroundIsLitWithADarkBottomLine)
 {
     kest::TopBar bar ("VAMOR");
