@@ -304,7 +304,8 @@ void VamorEditor::tellSettingsSaveFailure()
 {
     // Once for a run of failed saves, by the first window on screen to see it: every
     // change still holds in memory, so the user can keep working.
-    if (! isShowing())
+    // isShowing asks the window system (a round trip on Linux): only when there is news.
+    if (! kest::settings::hasSaveFailureToTell() || ! isShowing())
         return;
 
     if (const auto why = kest::settings::takeSaveFailure(); why.isNotEmpty())

@@ -149,7 +149,8 @@ void VamorEditor::askDeleteForGood (const corvane::UserPresetPath& file)
                             editor->processor.platform->deleteUserPreset (file, corvane::DeleteMode::forGood);
                             editor->refreshPresetBrowser();
                         }
-                    });
+                    },
+                    kest::ReturnAnswers::no);
 }
 
 //==============================================================================

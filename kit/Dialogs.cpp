@@ -137,11 +137,25 @@ void showMessage (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
 
 void askYesNo (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
                const juce::String& title, const juce::String& message,
-               const juce::String& yesText, const juce::String& noText, std::function<void()> onYes)
+               const juce::String& yesText, const juce::String& noText, std::function<void()> onYes,
+               ReturnAnswers returnAnswers)
 {
     auto* window = makeAlertWindow (parent, lookAndFeel, title, message);
-    window->addButton (yesText, 1, returnKey);
-    window->addButton (noText, 0, escapeKey);
+    if (returnAnswers == ReturnAnswers::yes)
+    {
+        window->addButton (yesText, 1, returnKey);
+        window->addButton (noText, 0, escapeKey);
+    }
+    else
+    {
+        window->addButton (yesText, 1);
+        window->addButton (noText, 0, returnKey, escapeKey);
+        // Never the focused key either: a focused button clicks itself on Return,
+        // and the window gives its first key the focus.
+        for (auto* child : window->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == yesText)
+                button->setWantsKeyboardFocus (false);
+    }
     show (window, parent, [onYes = std::move (onYes)] (int result)
     {
         if (result == 1 && onYes)

@@ -23,10 +23,16 @@ juce::AlertWindow* makeAlertWindow (juce::Component* parent, juce::LookAndFeel* 
 void showMessage (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
                   const juce::String& title, const juce::String& message);
 
-// yesText (1, Return) and noText (0, Escape); onYes runs only for result 1.
+// Which answer Return gives: an action that can't be undone (a delete for good)
+// asks with Return on the negative key, so a key pressed in passing loses nothing.
+enum class ReturnAnswers { yes, no };
+
+// yesText (1, Return) and noText (0, Escape); onYes runs only for result 1. With
+// ReturnAnswers::no, Return presses noText too and yesText takes a click.
 void askYesNo (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
                const juce::String& title, const juce::String& message,
-               const juce::String& yesText, const juce::String& noText, std::function<void()> onYes);
+               const juce::String& yesText, const juce::String& noText, std::function<void()> onYes,
+               ReturnAnswers returnAnswers = ReturnAnswers::yes);
 
 // "Update available": "DOWNLOAD" (1, Return) when the address passes
 // isDownloadLink, which then opens it; always "LATER" (0, Escape).

@@ -42,6 +42,9 @@ inline bool remove (const juce::String& key)
 // tells the user.
 juce::String takeSaveFailure();
 
+// Whether takeSaveFailure has something to tell; cheap enough for every timer tick.
+bool hasSaveFailureToTell();
+
 namespace keys
 {
 inline constexpr const char* checkForUpdates = "checkForUpdates";

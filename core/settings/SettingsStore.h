@@ -40,6 +40,7 @@ public:
     // Why saving failed, once for a run of failures (until a save works again);
     // empty when there is nothing new to tell.
     juce::String takeSaveFailure();
+    bool hasSaveFailureToTell() const noexcept { return hasUntoldFailure.load(); }
 
     // Held by every read and change.
     juce::CriticalSection& getLock() noexcept { return lock; }

@@ -79,4 +79,9 @@ juce::String takeSaveFailure()
 {
     return store().takeSaveFailure();
 }
+
+bool hasSaveFailureToTell()
+{
+    return store().hasSaveFailureToTell();
+}
 } // namespace kest::settings

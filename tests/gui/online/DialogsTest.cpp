@@ -255,6 +255,40 @@ TEST_P (Dialogs, AQuestionRunsItsActionOnlyForYes)
     EXPECT_TRUE (waitUntilClosed()) << "an empty action just closes";
 }
 
+TEST_P (Dialogs, AQuestionThatCannotBeUndoneTakesAClickNotReturn)
+{
+    int yes = 0;
+    const auto ask = [&]
+    {
+        kest::askYesNo (&parent, &look, "Delete preset", "The trash can't take it. Delete it for good?", "DELETE", "CANCEL",
+                        [&] { ++yes; }, kest::ReturnAnswers::no);
+        return waitForAlert();
+    };
+
+    auto* alert = ask();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (gui::alertButtons (*alert), "DELETE|CANCEL");
+    screenshot (*alert, "question-return-says-no");
+    ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_EQ (yes, 0) << "Return cancels";
+
+    // A click on the key, and Return after it, still only say yes once.
+    alert = ask();
+    ASSERT_NE (alert, nullptr);
+    auto* del = button (*alert, "DELETE");
+    ASSERT_NE (del, nullptr);
+    EXPECT_FALSE (del->getWantsKeyboardFocus());
+    gui::click (*del);
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_EQ (yes, 1);
+
+    ASSERT_NE (ask(), nullptr);
+    ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_EQ (yes, 1);
+}
+
 TEST_P (Dialogs, AMessageClosesWithReturnOrEscape)
 {
     for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
