@@ -4,9 +4,9 @@
 #include "core/presets/PresetStore.h"
 #include "core/presets/UserPresetCache.h"
 #include "editor/PresetCallbacks.h"
-#include "kit/AccentColour.h"
-#include "kit/Palette.h"
-#include "kit/PresetBrowser.h"
+#include "kit/graphics/AccentColour.h"
+#include "kit/graphics/Palette.h"
+#include "kit/presets/PresetBrowser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #include "bench/FastestRepetition.h"
 #include "bench/OverlayPaint.h"
-#include "kit/CachedDropShadow.h"
-#include "kit/GlassBackdrop.h"
-#include "kit/GlassOverlay.h"
+#include "kit/glass/GlassBackdrop.h"
+#include "kit/glass/GlassOverlay.h"
+#include "kit/graphics/CachedDropShadow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -5,7 +5,7 @@
 #include "core/settings/SharedSettings.h"
 #include "editor/OverlayGeometry.h"
 #include "editor/VamorEditor.h"
-#include "kit/GlassOverlay.h"
+#include "kit/glass/GlassOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/GlassOverlay.h"
+#include "kit/glass/GlassOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "editor/VamorPanel.h"
 #include "core/VamorProcessor.h"
-#include "kit/TopBar.h"
+#include "kit/topbar/TopBar.h"
 #include "resources/PanelImageSets.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
-#include "kit/Palette.h"
-#include "kit/PresetMetaPlate.h"
-#include "kit/PresetMetaPlateBackdrop.h"
+#include "kit/graphics/Palette.h"
+#include "kit/presets/PresetMetaPlate.h"
+#include "kit/presets/PresetMetaPlateBackdrop.h"
 #include "resources/PanelImages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

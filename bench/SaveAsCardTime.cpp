@@ -8,7 +8,7 @@
 #include "core/VamorProcessor.h"
 #include "core/settings/SharedSettings.h"
 #include "editor/VamorEditor.h"
-#include "kit/PresetMetaPlate.h"
+#include "kit/presets/PresetMetaPlate.h"
 #include "bench/TemporaryHome.h"
 #include "bench/WindowPaintProbe.h"
 #include "tests/support/gui/XServer.h"

@@ -1,8 +1,8 @@
 #include "editor/AboutInformation.h"
 #include "editor/ControlHelpTexts.h"
 #include "editor/UserManual.h"
-#include "kit/MakerWebAddress.h"
-#include "kit/Palette.h"
+#include "kit/graphics/Palette.h"
+#include "kit/online/MakerWebAddress.h"
 #include "kit/online/Product.h"
 #include "resources/PanelImages.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/AboutInfo.h"
+#include "kit/about/AboutInfo.h"
 
 namespace corvane::ui
 {

@@ -8,9 +8,9 @@
 #include "core/VamorProcessor.h"
 #include "core/presets/PresetStore.h"
 #include "core/settings/SharedSettings.h"
-#include "kit/Dialogs.h"
-#include "kit/MenuRows.h"
-#include "kit/TipRow.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/menus/MenuRows.h"
+#include "kit/menus/TipRow.h"
 #include "kit/online/Product.h"
 #include "kit/online/UpdateChecker.h"
 

@@ -1,7 +1,7 @@
 #include "editor/OpenFolders.h"
 
 #include "core/presets/PresetStore.h"
-#include "kit/OpenExternally.h"
+#include "kit/files/OpenExternally.h"
 #include "kit/online/Log.h"
 
 namespace corvane::ui

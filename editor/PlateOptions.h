@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/PresetMetaPlate.h"
+#include "kit/presets/PresetMetaPlate.h"
 
 namespace corvane::ui
 {

@@ -4,8 +4,8 @@
 #include "core/presets/FactoryPresets.h"
 #include "core/presets/PresetStore.h"
 #include "core/presets/UserPresetCache.h"
-#include "kit/OpenExternally.h"
-#include "kit/Palette.h"
+#include "kit/files/OpenExternally.h"
+#include "kit/graphics/Palette.h"
 
 #include <memory>
 #include <unordered_map>

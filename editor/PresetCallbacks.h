@@ -2,7 +2,7 @@
 
 #include "editor/BrowserEntry.h"
 #include "core/presets/UserPresetPath.h"
-#include "kit/PresetBrowser.h"
+#include "kit/presets/PresetBrowser.h"
 
 class VamorProcessor;
 

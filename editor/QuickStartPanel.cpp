@@ -1,6 +1,6 @@
 #include "editor/QuickStartPanel.h"
-#include "kit/Fonts.h"
-#include "kit/Palette.h"
+#include "kit/graphics/Fonts.h"
+#include "kit/graphics/Palette.h"
 
 namespace corvane::ui
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/GlassButton.h"
+#include "kit/glass/GlassButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "editor/UserManual.h"
-#include "kit/MakerWebAddress.h"
-#include "kit/OpenExternally.h"
+#include "kit/files/OpenExternally.h"
+#include "kit/online/MakerWebAddress.h"
 
 #include <filesystem>
 

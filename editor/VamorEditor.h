@@ -4,15 +4,15 @@
 #include "editor/QuickStartPanel.h"
 #include "editor/ResizeGrip.h"
 #include "editor/VamorPanel.h"
-#include "kit/AboutCard.h"
-#include "kit/GlassOverlay.h"
-#include "kit/MenuLook.h"
-#include "kit/MenuTooltips.h"
-#include "kit/PresetMetaPlate.h"
-#include "kit/PresetBrowser.h"
-#include "kit/TooltipLook.h"
-#include "kit/TopBar.h"
+#include "kit/about/AboutCard.h"
+#include "kit/glass/GlassOverlay.h"
+#include "kit/look/MenuLook.h"
+#include "kit/look/TooltipLook.h"
+#include "kit/menus/MenuTooltips.h"
 #include "kit/online/EditorLink.h"
+#include "kit/presets/PresetBrowser.h"
+#include "kit/presets/PresetMetaPlate.h"
+#include "kit/topbar/TopBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

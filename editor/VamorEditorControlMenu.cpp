@@ -2,7 +2,7 @@
 #include "editor/ControlHelpTexts.h"
 #include "editor/ParameterGesture.h"
 #include "core/VamorProcessor.h"
-#include "kit/MenuRows.h"
+#include "kit/menus/MenuRows.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "editor/QuickStartTiles.h"
 #include "core/VamorProcessor.h"
 #include "core/settings/SharedSettings.h"
-#include "kit/Dialogs.h"
+#include "kit/dialogs/Dialogs.h"
 #include "kit/online/UpdateChecker.h"
 #include "resources/PanelImages.h"
 

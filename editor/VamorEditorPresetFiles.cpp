@@ -3,8 +3,8 @@
 #include "core/VamorProcessor.h"
 #include "core/presets/PresetExport.h"
 #include "core/presets/PresetStore.h"
-#include "kit/AlertLook.h"
-#include "kit/Dialogs.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/look/AlertLook.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 #include "editor/VamorPanelControl.h"
 #include "core/ParameterIds.h"
 #include "core/VamorProcessor.h"
-#include "kit/Fonts.h"
-#include "kit/Palette.h"
+#include "kit/graphics/Fonts.h"
+#include "kit/graphics/Palette.h"
 #include "resources/PanelImageSets.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "core/presets/PresetStore.h"
 #include "core/xml/NumberText.h"
 #include "core/xml/UntrustedXml.h"
-#include "kit/ReplaceFileContents.h"
+#include "kit/files/ReplaceFileContents.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "core/presets/FactoryPresets.h"
 #include "core/presets/PresetFile.h"
 #include "core/presets/UserPresetPath.h"
-#include "kit/ReplaceFileContents.h"
+#include "kit/files/ReplaceFileContents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

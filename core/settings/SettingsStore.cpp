@@ -1,7 +1,7 @@
 #include "core/settings/SettingsStore.h"
 
-#include "kit/CrossProcessLock.h"
-#include "kit/ReplaceFileContents.h"
+#include "kit/files/CrossProcessLock.h"
+#include "kit/files/ReplaceFileContents.h"
 #include "kit/online/Log.h"
 
 #if ! JUCE_WINDOWS

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/SettingsFile.h"
+#include "kit/online/SettingsFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -29,7 +29,7 @@ inline constexpr const char* quickStartShownOnce = "quickStartShownOnce"; // ear
 } // namespace keys
 
 // Defaults of the keys above (the list keys default to empty); the update keys
-// and theirs are in kit/SettingsFile.h.
+// and theirs are in kit/online/SettingsFile.h.
 namespace defaults
 {
 inline constexpr bool showHiddenPresets = false;

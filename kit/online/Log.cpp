@@ -1,5 +1,5 @@
 #include "kit/online/Log.h"
-#include "kit/SettingsFile.h"
+#include "kit/online/SettingsFile.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 #include "kit/online/SystemInfo.h"
-#include "kit/SettingsFile.h"
 #include "kit/online/Log.h"
 #include "kit/online/Product.h"
+#include "kit/online/SettingsFile.h"
 
 namespace kest
 {

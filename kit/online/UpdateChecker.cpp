@@ -1,10 +1,10 @@
 #include "kit/online/UpdateChecker.h"
-#include "kit/MakerWebAddress.h"
-#include "kit/SettingsFile.h"
 #include "kit/online/HttpFetch.h"
 #include "kit/online/Jobs.h"
 #include "kit/online/Log.h"
+#include "kit/online/MakerWebAddress.h"
 #include "kit/online/Product.h"
+#include "kit/online/SettingsFile.h"
 #include "kit/online/UpdateDocument.h"
 #include "kit/online/Versions.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/OpenExternally.h"
+#include "kit/files/OpenExternally.h"
 
 #include <juce_core/juce_core.h>
 

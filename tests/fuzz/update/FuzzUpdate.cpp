@@ -3,7 +3,7 @@
 // texts a document shows are single lines within their bounds; and the version
 // order stays an order.
 
-#include "kit/DownloadLink.h"
+#include "kit/files/DownloadLink.h"
 #include "kit/online/HttpFetch.h"
 #include "kit/online/Log.h"
 #include "kit/online/UpdateDocument.h"

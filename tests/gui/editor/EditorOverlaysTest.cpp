@@ -3,7 +3,7 @@
 #include "core/presets/FactoryPresets.h"
 #include "core/settings/SharedSettings.h"
 #include "editor/UserManual.h"
-#include "kit/Dialogs.h"
+#include "kit/dialogs/Dialogs.h"
 #include "kit/online/UpdateChecker.h"
 #include "tests/support/http/LoopbackHttpServer.h"
 #include "tests/support/signing/UpdateSigning.h"

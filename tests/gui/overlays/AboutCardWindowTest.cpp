@@ -1,9 +1,9 @@
 #include "OverlayScene.h"
 
 #include "editor/AboutInformation.h"
-#include "kit/AboutCard.h"
-#include "kit/OpenExternally.h"
-#include "kit/Palette.h"
+#include "kit/about/AboutCard.h"
+#include "kit/files/OpenExternally.h"
+#include "kit/graphics/Palette.h"
 
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/gui/GuiHarness.h"

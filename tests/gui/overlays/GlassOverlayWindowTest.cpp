@@ -1,8 +1,8 @@
 #include "OverlayScene.h"
 
-#include "kit/GlassButton.h"
-#include "kit/GlassDrawing.h"
-#include "kit/Palette.h"
+#include "kit/glass/GlassButton.h"
+#include "kit/glass/GlassDrawing.h"
+#include "kit/graphics/Palette.h"
 
 #include "tests/support/gui/GuiHarness.h"
 #include "tests/support/gui/ScaledWindowTest.h"

@@ -1,6 +1,6 @@
 #include "OverlayScene.h"
 
-#include "kit/Palette.h"
+#include "kit/graphics/Palette.h"
 #include "resources/PanelImages.h"
 
 namespace vamor::test

@@ -2,8 +2,8 @@
 
 #include "core/presets/FactoryPresets.h"
 #include "editor/QuickStartPanel.h"
-#include "kit/AccentColour.h"
-#include "kit/Palette.h"
+#include "kit/graphics/AccentColour.h"
+#include "kit/graphics/Palette.h"
 #include "resources/PanelImages.h"
 
 #include "tests/support/gui/GuiHarness.h"

@@ -1,4 +1,4 @@
-#include "kit/KeyboardKeeper.h"
+#include "kit/dialogs/KeyboardKeeper.h"
 
 #include "tests/support/MessageLoop.h"
 #include "tests/support/gui/GuiHarness.h"

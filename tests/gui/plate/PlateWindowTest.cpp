@@ -1,6 +1,6 @@
-#include "kit/MenuLook.h"
-#include "kit/Palette.h"
-#include "kit/PresetMetaPlate.h"
+#include "kit/graphics/Palette.h"
+#include "kit/look/MenuLook.h"
+#include "kit/presets/PresetMetaPlate.h"
 #include "resources/PanelImages.h"
 
 #include "tests/support/gui/GuiHarness.h"

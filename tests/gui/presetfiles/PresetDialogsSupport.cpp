@@ -2,7 +2,7 @@
 
 #include "core/presets/PresetStore.h"
 #include "core/presets/UserPresetCache.h"
-#include "kit/AlertLook.h"
+#include "kit/look/AlertLook.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "tests/gui/editor/EditorTestSupport.h"
 
-#include "kit/PresetMetaPlate.h"
+#include "kit/presets/PresetMetaPlate.h"
 
 // A real editor window for the preset dialogs, and what a user sees of them:
 // the metadata card, the kit's questions and messages, JUCE's file chooser.

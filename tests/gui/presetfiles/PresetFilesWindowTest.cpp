@@ -3,7 +3,7 @@
 
 #include "core/presets/PresetStore.h"
 #include "core/presets/Trash.h"
-#include "kit/PresetMetaPlateLayout.h"
+#include "kit/presets/PresetMetaPlateLayout.h"
 
 #include <gtest/gtest.h>
 

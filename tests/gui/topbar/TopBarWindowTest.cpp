@@ -1,5 +1,5 @@
-#include "kit/Palette.h"
-#include "kit/TopBar.h"
+#include "kit/graphics/Palette.h"
+#include "kit/topbar/TopBar.h"
 #include "resources/PanelImages.h"
 #include "tests/support/gui/GuiHarness.h"
 #include "tests/support/gui/ScaledWindowTest.h"

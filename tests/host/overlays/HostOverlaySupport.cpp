@@ -1,7 +1,7 @@
 #include "tests/host/overlays/HostOverlaySupport.h"
 
 #include "core/settings/SharedSettings.h"
-#include "kit/Palette.h"
+#include "kit/graphics/Palette.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 //
 //     vamor-settings-writer PREFIX CHANGES
 
-#include "kit/SettingsFile.h"
+#include "kit/online/SettingsFile.h"
 
 #include <cstdlib>
 

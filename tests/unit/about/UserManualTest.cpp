@@ -1,8 +1,8 @@
 #include "editor/AboutInformation.h"
 #include "editor/UserManual.h"
-#include "kit/AboutCard.h"
-#include "kit/OpenExternally.h"
-#include "kit/Palette.h"
+#include "kit/about/AboutCard.h"
+#include "kit/files/OpenExternally.h"
+#include "kit/graphics/Palette.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/RecordingLauncher.h"
 

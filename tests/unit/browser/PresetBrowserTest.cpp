@@ -1,5 +1,5 @@
-#include "kit/GlassButton.h"
-#include "kit/PresetBrowser.h"
+#include "kit/glass/GlassButton.h"
+#include "kit/presets/PresetBrowser.h"
 #include "tests/support/JuceTestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "core/presets/Trash.h"
 #include "core/presets/UserPresetCache.h"
 #include "editor/PresetCallbacks.h"
-#include "kit/Palette.h"
+#include "kit/graphics/Palette.h"
 #include "tests/support/JuceTestEnvironment.h"
 
 #include <gtest/gtest.h>

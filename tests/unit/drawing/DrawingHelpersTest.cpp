@@ -1,5 +1,5 @@
-#include "kit/DrawingHelpers.h"
-#include "kit/Fonts.h"
+#include "kit/graphics/DrawingHelpers.h"
+#include "kit/graphics/Fonts.h"
 
 #include "DrawingTestSupport.h"
 

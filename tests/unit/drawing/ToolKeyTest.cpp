@@ -1,5 +1,5 @@
-#include "kit/ToolKey.h"
-#include "kit/Palette.h"
+#include "kit/graphics/Palette.h"
+#include "kit/topbar/ToolKey.h"
 
 #include "DrawingTestSupport.h"
 

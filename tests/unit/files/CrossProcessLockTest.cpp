@@ -1,4 +1,4 @@
-#include "kit/CrossProcessLock.h"
+#include "kit/files/CrossProcessLock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kit/ReplaceFileContents.h"
+#include "kit/files/ReplaceFileContents.h"
 #include "tests/support/ScopedTmpfs.h"
 
 #include <gtest/gtest.h>

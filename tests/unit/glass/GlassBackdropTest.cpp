@@ -1,4 +1,4 @@
-#include "kit/GlassBackdrop.h"
+#include "kit/glass/GlassBackdrop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "kit/AccentColour.h"
-#include "kit/Fonts.h"
-#include "kit/GlassDrawing.h"
-#include "kit/Palette.h"
+#include "kit/glass/GlassDrawing.h"
+#include "kit/graphics/AccentColour.h"
+#include "kit/graphics/Fonts.h"
+#include "kit/graphics/Palette.h"
 
 #include "tests/support/JuceTestEnvironment.h"
 

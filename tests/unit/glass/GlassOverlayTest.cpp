@@ -1,6 +1,6 @@
-#include "kit/CachedDropShadow.h"
-#include "kit/GlassOverlay.h"
-#include "kit/Palette.h"
+#include "kit/glass/GlassOverlay.h"
+#include "kit/graphics/CachedDropShadow.h"
+#include "kit/graphics/Palette.h"
 
 #include "tests/support/JuceTestEnvironment.h"
 

@@ -1,5 +1,5 @@
-#include "kit/Fonts.h"
-#include "kit/FreeTypeFace.h"
+#include "kit/graphics/Fonts.h"
+#include "kit/graphics/FreeTypeFace.h"
 #include "resources/FontResources.h"
 
 #include "ResourceBuildPaths.h"

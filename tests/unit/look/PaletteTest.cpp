@@ -1,6 +1,6 @@
-#include "kit/KestLookAndFeel.h"
-#include "kit/Palette.h"
-#include "kit/TooltipLook.h"
+#include "kit/graphics/Palette.h"
+#include "kit/look/KestLookAndFeel.h"
+#include "kit/look/TooltipLook.h"
 #include "tests/support/Contrast.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "kit/Fonts.h"
-#include "kit/MenuDrawing.h"
-#include "kit/MenuLook.h"
-#include "kit/MenuRows.h"
-#include "kit/Palette.h"
+#include "kit/graphics/Fonts.h"
+#include "kit/graphics/Palette.h"
+#include "kit/look/MenuLook.h"
+#include "kit/menus/MenuDrawing.h"
+#include "kit/menus/MenuRows.h"
 
 #include "ImageCompare.h"
 #include "tests/support/Contrast.h"

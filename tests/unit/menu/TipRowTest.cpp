@@ -1,8 +1,8 @@
-#include "kit/MenuLook.h"
-#include "kit/MenuRows.h"
-#include "kit/MenuTooltips.h"
-#include "kit/TipRow.h"
-#include "kit/TooltipLook.h"
+#include "kit/look/MenuLook.h"
+#include "kit/look/TooltipLook.h"
+#include "kit/menus/MenuRows.h"
+#include "kit/menus/MenuTooltips.h"
+#include "kit/menus/TipRow.h"
 
 #include "ImageCompare.h"
 #include "tests/support/JuceTestEnvironment.h"

@@ -1,7 +1,7 @@
 #include "OnlineTestSupport.h"
-#include "kit/SettingsFile.h"
 #include "kit/online/EditorLink.h"
 #include "kit/online/Jobs.h"
+#include "kit/online/SettingsFile.h"
 #include "kit/online/UpdateTexts.h"
 #include "tests/support/JuceTestEnvironment.h"
 

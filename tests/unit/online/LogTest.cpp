@@ -1,6 +1,6 @@
 #include "OnlineTestSupport.h"
-#include "kit/SettingsFile.h"
 #include "kit/online/Log.h"
+#include "kit/online/SettingsFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "OnlineTestSupport.h"
-#include "kit/SettingsFile.h"
+#include "kit/online/SettingsFile.h"
 #include "tests/support/JuceTestEnvironment.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/http/LoopbackHttpServer.h"

@@ -1,6 +1,6 @@
 #include "OnlineTestSupport.h"
-#include "kit/DownloadLink.h"
-#include "kit/OpenExternally.h"
+#include "kit/files/DownloadLink.h"
+#include "kit/files/OpenExternally.h"
 #include "tests/support/JuceTestEnvironment.h"
 
 #include <gtest/gtest.h>

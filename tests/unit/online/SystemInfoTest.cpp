@@ -1,6 +1,6 @@
 #include "core/VamorProcessor.h"
-#include "kit/SettingsFile.h"
 #include "kit/online/Log.h"
+#include "kit/online/SettingsFile.h"
 #include "kit/online/SystemInfo.h"
 #include "tests/support/JuceTestEnvironment.h"
 #include "tests/support/MinimalProcessor.h"

@@ -1,7 +1,7 @@
 #include "OnlineTestSupport.h"
-#include "kit/SettingsFile.h"
 #include "kit/online/HttpFetch.h"
 #include "kit/online/Jobs.h"
+#include "kit/online/SettingsFile.h"
 #include "kit/online/UpdateChecker.h"
 #include "kit/online/UpdateDocument.h"
 #include "tests/support/JuceTestEnvironment.h"

@@ -2,7 +2,7 @@
 #include "editor/VamorPanelControl.h"
 #include "core/ParameterIds.h"
 #include "core/VamorProcessor.h"
-#include "kit/Palette.h"
+#include "kit/graphics/Palette.h"
 #include "resources/PanelImages.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kit/PresetMetaPlateBackdrop.h"
+#include "kit/presets/PresetMetaPlateBackdrop.h"
 
 #include "tests/support/JuceTestEnvironment.h"
 

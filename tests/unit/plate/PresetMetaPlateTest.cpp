@@ -1,4 +1,4 @@
-#include "kit/PresetMetaPlate.h"
+#include "kit/presets/PresetMetaPlate.h"
 
 #include "tests/support/JuceTestEnvironment.h"
 #include "tests/support/MessageLoop.h"

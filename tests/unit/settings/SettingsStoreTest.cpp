@@ -1,5 +1,5 @@
 #include "core/settings/SettingsStore.h"
-#include "kit/CrossProcessLock.h"
+#include "kit/files/CrossProcessLock.h"
 #include "kit/online/Log.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "kit/TopBar.h"
-#include "kit/Fonts.h"
-#include "kit/Palette.h"
+#include "kit/graphics/Fonts.h"
+#include "kit/graphics/Palette.h"
+#include "kit/topbar/TopBar.h"
 
 #include <gtest/gtest.h>
 
