@@ -2,7 +2,6 @@
 #include "core/ParameterIds.h"
 #include "core/LastInstanceRelease.h"
 #include "core/ParameterLayout.h"
-#include "editor/VamorEditor.h"
 #include "kit/online/Log.h"
 #include "kit/online/SystemInfo.h"
 
@@ -205,11 +204,6 @@ void VamorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juc
     juce::ScopedNoDenormals noDenormals;
     platform->onAudioBlock (buffer, midi, true);
     processAudio (buffer, true);
-}
-
-juce::AudioProcessorEditor* VamorProcessor::createEditor()
-{
-    return new VamorEditor (*this);
 }
 
 int VamorProcessor::getNumPrograms() { return platform->numPrograms(); }

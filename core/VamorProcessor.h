@@ -28,6 +28,7 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
+    // Made on the window's side (editor/CreateEditor.cpp): the core includes no editor header.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     int getNumPrograms() override;

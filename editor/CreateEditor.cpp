@@ -1,0 +1,7 @@
+#include "core/VamorProcessor.h"
+#include "editor/VamorEditor.h"
+
+juce::AudioProcessorEditor* VamorProcessor::createEditor()
+{
+    return new VamorEditor (*this);
+}
