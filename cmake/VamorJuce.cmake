@@ -55,6 +55,11 @@ target_link_libraries(vamor_juce
     PRIVATE juce::juce_gui_extra juce::juce_audio_formats juce::juce_dsp juce::juce_cryptography
     PUBLIC vamor_juce_interface)
 target_compile_definitions(vamor_juce PRIVATE $<TARGET_PROPERTY:VAMOR,COMPILE_DEFINITIONS>)
+# GCC 12 takes the iterator that JUCE 7.0.5's ListenerList links into the list
+# while it calls the listeners (and unlinks before it ends) for a dangling
+# pointer, some seventy times in a build of the modules. The framework's code is
+# not ours to mend, so its build alone is spared the warning; our code keeps it.
+target_compile_options(vamor_juce PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 
 # Test programs run the message loop until a condition holds, through
 # MessageManager::runDispatchLoopUntil, which JUCE builds only with

@@ -12,13 +12,6 @@
  #include <xmmintrin.h>
 #endif
 
-// The eight-lane helpers are always inlined, so the warning about their
-// calling convention without AVX does not apply. It is given where a template
-// is instantiated, after this header, so it stays off for the includer.
-#if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 // Everything the core calls is inlined into each build of it.
 #if defined(__GNUC__)
  #define VAMOR_INLINE inline __attribute__ ((always_inline))
