@@ -4,7 +4,7 @@
 #include "kit/MenuRows.h"
 #include "kit/Palette.h"
 
-#include "ImageCompare.h"
+#include "tests/support/ImageCompare.h"
 #include "tests/support/Contrast.h"
 #include "tests/support/JuceTestEnvironment.h"
 

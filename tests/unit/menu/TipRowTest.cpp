@@ -4,7 +4,7 @@
 #include "kit/TipRow.h"
 #include "kit/TooltipLook.h"
 
-#include "ImageCompare.h"
+#include "tests/support/ImageCompare.h"
 #include "tests/support/JuceTestEnvironment.h"
 
 #include <gtest/gtest.h>
