@@ -139,6 +139,7 @@ private:
     // Shows content on the card of a new overlay over the canvas (closing any other).
     void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> cardSize);
     void closeOverlay();
+    // The overlay's content when it is a Content: the one record of what shows.
     template <typename Content>
     Content* openContent() const noexcept
     {
