@@ -34,7 +34,7 @@ public:
         juce::StringArray suggestions; // offered for completion, best first
         // What is wrong with a typed name, said in the card before anything is
         // saved; empty when it will do. Asked only when the name is editable.
-        std::function<juce::String (const juce::String&)> checkName;
+        std::function<juce::String (const juce::String&)> checkName {};
     };
 
     // Called with the final values: true when they were saved and the card may

@@ -37,7 +37,7 @@ public:
         // A user preset's file (its path's bytes) when known; empty: found by name.
         // Two files may show one name ("Kick.vamor" and "Kick.VAMOR"): saving goes
         // to the one that was loaded.
-        std::string file;
+        std::string file {};
 
         bool operator== (const Identity& o) const
         {
@@ -52,7 +52,7 @@ public:
         juce::NamedValueSet values;
         juce::String name;
         PresetBank bank = PresetBank::factory;
-        std::string file; // a user preset's file
+        std::string file {}; // a user preset's file
     };
 
     // One A/B slot; its values leave out the session parameters.
@@ -62,7 +62,7 @@ public:
         juce::NamedValueSet values;
         juce::String presetName;
         PresetBank bank = PresetBank::factory;
-        std::string file; // a user preset's file
+        std::string file {}; // a user preset's file
     };
 
     // The identity change inside a preset or A/B undo step.

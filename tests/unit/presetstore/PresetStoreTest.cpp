@@ -125,7 +125,9 @@ TEST_F (PresetStoreTest, NamesThatNoFileCanTake)
         const int code = writeUserPreset (record (name), true, saved);
         EXPECT_EQ (code, fault == PresetNameFault::none ? saveResult::saved : saveResult::unusableName) << name;
         if (code == saveResult::saved)
+        {
             EXPECT_TRUE (userPresetFile (saved).existsAsFile()) << name;
+        }
     }
 
     // The longest name that fits saves, and renames to it too.
