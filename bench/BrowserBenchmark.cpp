@@ -1,4 +1,5 @@
 #include "bench/PresetFixture.h"
+#include "bench/RunBenchmarks.h"
 #include "bench/TemporaryHome.h"
 #include "core/VamorProcessor.h"
 #include "core/presets/PresetStore.h"
@@ -163,8 +164,5 @@ int main (int argc, char** argv)
     kest::setAccentColour (kest::palette::brick);
     benchfixture::writeUserPresets (userPresetCount);
 
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vamor::bench::runBenchmarks (argc, argv);
 }

@@ -3,7 +3,9 @@
 // grew after the first cycle. Each module runs in a process of its own. Run by
 // hand under Xvfb:
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/vamor_editor_cycles [cycles]
+#include "bench/Measures.h"
 #include "bench/TemporaryHome.h"
+#include "bench/WindowPaintProbe.h"
 #include "tests/host/clap/ClapTestHost.h"
 #include "tests/host/clap/X11TestWindow.h"
 #include "tests/support/gui/XServer.h"
@@ -11,28 +13,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
 
 namespace
 {
-double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+using vamor::bench::nowMs;
+using vamor::bench::runFor;
 
-long residentKiB()
+long residentKiB (bool trimmed = false)
 {
-    long pages = 0, resident = 0;
-    std::ifstream ("/proc/self/statm") >> pages >> resident;
-    return resident * (sysconf (_SC_PAGESIZE) / 1024);
-}
-
-void pumpJuce (double ms)
-{
-    const auto end = nowMs() + ms;
-    while (nowMs() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    return (long) (vamor::bench::residentBytes (trimmed) / 1024.0);
 }
 
 struct Holder : juce::Component
@@ -60,8 +50,7 @@ int runCycles (const char* name, int cycles, const Cycle& cycle)
     }
 
     const auto afterAll = residentKiB();
-    malloc_trim (0);
-    const auto trimmed = residentKiB();
+    const auto trimmed = residentKiB (true);
     std::printf ("%s: %d cycles, resident after the first %ld KiB, after the last %ld KiB: growth %ld KiB"
                  " (%ld KiB after returning free heap to the system; goal 1024 KiB)\n",
                  name, cycles, afterFirst, afterAll, afterAll - afterFirst, trimmed - afterFirst);
@@ -90,12 +79,12 @@ int vst3 (int cycles)
             window.setBounds (40, 40, editor->getWidth(), editor->getHeight());
             window.addToDesktop (0);
             window.setVisible (true);
-            pumpJuce (60);
+            runFor (60);
             window.removeChildComponent (editor.get());
             editor.reset();
-            pumpJuce (20);
+            runFor (20);
         }
-        pumpJuce (20);
+        runFor (20);
         return true;
     });
 }

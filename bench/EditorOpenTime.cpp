@@ -17,14 +17,12 @@
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/vamor_editor_open [runs]
 #include "core/VamorProcessor.h"
 #include "editor/VamorEditor.h"
+#include "bench/Measures.h"
 #include "bench/TemporaryHome.h"
 #include "bench/WindowPaintProbe.h"
 #include "tests/support/gui/XServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,30 +33,17 @@
 
 namespace
 {
+using vamor::bench::median;
 using vamor::bench::nowMs;
 using vamor::bench::ProbedWindow;
 using vamor::bench::runUntil;
 
-void runFor (double ms)
-{
-    const auto end = nowMs() + ms;
-    while (nowMs() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-}
+using vamor::bench::runFor;
 
-// Resident memory in MiB, after returning freed heap pages to the system so
-// that only what is held counts.
+// What is held, not what the heap kept after freeing.
 double residentMiB()
 {
-    malloc_trim (0);
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen ("/proc/self/statm", "r"))
-    {
-        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose (f);
-    }
-    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+    return vamor::bench::residentBytes (true) / (1024.0 * 1024.0);
 }
 
 // Posts a message to the message thread every millisecond or so from a thread
@@ -238,13 +223,6 @@ int measureOnce (const juce::String& kind)
     }
 
     return 0;
-}
-
-double median (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    const auto n = v.size();
-    return n == 0 ? 0.0 : (n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
 }
 
 juce::StringArray runChild (const juce::String& kind)

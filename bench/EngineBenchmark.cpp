@@ -1,3 +1,4 @@
+#include "bench/Measures.h"
 #include "core/dsp/DynamicsEngine.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -5,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <cstdint>
 #include <vector>
 
@@ -74,9 +74,7 @@ double referenceNsPerFrame = 0.0;
 // CPU time of this thread: other work on a shared machine does not count.
 double threadNanoseconds()
 {
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec * 1.0e9 + (double) t.tv_nsec;
+    return vamor::bench::cpuSeconds (CLOCK_THREAD_CPUTIME_ID) * 1.0e9;
 }
 
 // Runs the timed loop and reports ns per stereo frame; returns that figure.

@@ -1,5 +1,6 @@
 #include "bench/FastestRepetition.h"
 #include "bench/OverlayPaint.h"
+#include "bench/RunBenchmarks.h"
 #include "kit/glass/GlassBackdrop.h"
 #include "kit/glass/GlassOverlay.h"
 #include "kit/graphics/CachedDropShadow.h"
@@ -152,10 +153,5 @@ VAMOR_MS_BENCHMARK (cardShadowFrameworkStrip)->Arg (100)->Arg (200);
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vamor::bench::runBenchmarks (argc, argv);
 }

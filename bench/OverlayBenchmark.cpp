@@ -1,5 +1,6 @@
 #include "bench/FastestRepetition.h"
 #include "bench/OverlayPaint.h"
+#include "bench/RunBenchmarks.h"
 #include "bench/TemporaryHome.h"
 #include "core/VamorProcessor.h"
 #include "core/settings/SharedSettings.h"
@@ -119,10 +120,5 @@ int main (int argc, char** argv)
     kest::settings::write (kest::settings::keys::checkForUpdates, false);
     kest::settings::write (kest::settings::keys::quickStartSeen, true);
 
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vamor::bench::runBenchmarks (argc, argv);
 }

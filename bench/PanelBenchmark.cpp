@@ -1,3 +1,4 @@
+#include "bench/RunBenchmarks.h"
 #include "editor/VamorPanel.h"
 #include "core/VamorProcessor.h"
 #include "kit/topbar/TopBar.h"
@@ -152,11 +153,7 @@ BENCHMARK (topBarBackgroundRebuild)->Arg (100)->Arg (200)->Unit (benchmark::kMic
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const auto result = vamor::bench::runBenchmarks (argc, argv);
     uiInstance.reset();
-    return 0;
+    return result;
 }

@@ -6,11 +6,10 @@
 // for comparison, both again with the whole panel repainted every 16 ms.
 #include "editor/VamorPanel.h"
 #include "core/VamorProcessor.h"
+#include "bench/Measures.h"
 #include "tests/support/gui/XServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cmath>
@@ -19,14 +18,6 @@
 
 namespace
 {
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
-    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-}
-
 // Writes meter values as the audio thread does, a block every 10.7 ms.
 class FakeAudio
 {
@@ -105,10 +96,10 @@ void run (double seconds)
 void measure (const char* name, double seconds)
 {
     const auto wall0 = juce::Time::getMillisecondCounterHiRes();
-    const auto cpu0 = processCpuSeconds();
+    const auto cpu0 = vamor::bench::cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
     run (seconds);
     const auto wall = (juce::Time::getMillisecondCounterHiRes() - wall0) * 0.001;
-    const auto cpu = processCpuSeconds() - cpu0;
+    const auto cpu = vamor::bench::cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     std::printf ("%-44s CPU %.3f s over %.2f s wall: %.2f %% of one core\n", name, cpu, wall, 100.0 * cpu / wall);
     std::fflush (stdout);
 }

@@ -1,4 +1,5 @@
 #include "bench/PresetFixture.h"
+#include "bench/RunBenchmarks.h"
 #include "bench/TemporaryHome.h"
 #include "core/VamorProcessor.h"
 #include "core/presets/PresetStore.h"
@@ -41,8 +42,5 @@ int main (int argc, char** argv)
     // A library collected earlier, not one being written to now.
     corvane::userPresetsFolder().setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1));
 
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vamor::bench::runBenchmarks (argc, argv);
 }

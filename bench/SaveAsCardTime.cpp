@@ -9,6 +9,7 @@
 #include "core/settings/SharedSettings.h"
 #include "editor/VamorEditor.h"
 #include "kit/presets/PresetMetaPlate.h"
+#include "bench/Measures.h"
 #include "bench/TemporaryHome.h"
 #include "bench/WindowPaintProbe.h"
 #include "tests/support/gui/XServer.h"
@@ -22,6 +23,7 @@
 
 namespace
 {
+using vamor::bench::median;
 using vamor::bench::nowMs;
 using vamor::bench::ProbedWindow;
 using vamor::bench::runUntil;
@@ -48,13 +50,6 @@ void clickThroughPeer (juce::Component& target)
     send ({}, time);
     send (juce::ModifierKeys::leftButtonModifier, time + 1);
     send ({}, time + 2);
-}
-
-double median (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    const auto n = v.size();
-    return n == 0 ? 0.0 : (n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
 }
 
 bool measure (float scale, int clicks)

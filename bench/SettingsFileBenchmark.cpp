@@ -1,4 +1,5 @@
 #include "bench/FastestRepetition.h"
+#include "bench/RunBenchmarks.h"
 #include "bench/TemporaryHome.h"
 #include "core/settings/SettingsDocument.h"
 #include "core/settings/SettingsStore.h"
@@ -109,10 +110,5 @@ VAMOR_MS_BENCHMARK (storeChange);
 int main (int argc, char** argv)
 {
     TemporaryHome home;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vamor::bench::runBenchmarks (argc, argv);
 }

@@ -24,6 +24,12 @@ inline bool runUntil (const std::function<bool()>& condition, double timeoutMs =
     return true;
 }
 
+// Runs the message loop for a while.
+inline void runFor (double ms)
+{
+    runUntil ([] { return false; }, ms);
+}
+
 // Lies over the editor in the window and is painted after it in the same pass:
 // a paint of its whole area ends a complete paint of the window.
 struct PaintProbe : juce::Component

@@ -3,8 +3,7 @@
 set(VAMOR_VST3_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where the VST3 bundle is installed")
 set(VAMOR_CLAP_DIR "$ENV{HOME}/.clap" CACHE PATH "Where the CLAP module is installed")
 
-get_target_property(vamor_vst3_artefact VAMOR_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
-install(DIRECTORY "${vamor_vst3_artefact}" DESTINATION "${VAMOR_VST3_DIR}" USE_SOURCE_PERMISSIONS)
+install(DIRECTORY "${VAMOR_VST3_BUNDLE}" DESTINATION "${VAMOR_VST3_DIR}" USE_SOURCE_PERMISSIONS)
 
 if(TARGET VAMOR_CLAP)
     install(FILES "$<TARGET_FILE:VAMOR_CLAP>" DESTINATION "${VAMOR_CLAP_DIR}")

@@ -60,11 +60,10 @@ add_custom_command(OUTPUT "${VAMOR_MANUAL_PDF}"
     VERBATIM)
 
 # Where the modules are built; only $<CONFIG> may vary, so these can be outputs.
-get_target_property(vamor_artefacts_dir VAMOR LIBRARY_OUTPUT_DIRECTORY)
-set(vamor_manual_in_vst3 "${vamor_artefacts_dir}/VST3/VAMOR.vst3/Contents/Resources/VAMOR-User-Manual.pdf")
+set(vamor_manual_in_vst3 "${VAMOR_VST3_BUNDLE}/Contents/Resources/VAMOR-User-Manual.pdf")
 set(vamor_manual_copies "${vamor_manual_in_vst3}")
 set(vamor_manual_copy_commands
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${vamor_artefacts_dir}/VST3/VAMOR.vst3/Contents/Resources"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${VAMOR_VST3_BUNDLE}/Contents/Resources"
     COMMAND "${CMAKE_COMMAND}" -E copy "${VAMOR_MANUAL_PDF}" "${vamor_manual_in_vst3}")
 if(TARGET VAMOR_CLAP)
     get_target_property(vamor_clap_dir VAMOR_CLAP LIBRARY_OUTPUT_DIRECTORY)

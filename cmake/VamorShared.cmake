@@ -23,6 +23,12 @@ juce_add_plugin(VAMOR
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# Where the built VST3 bundle lies, for every program that loads it (host
+# tests, tools' tests, benchmarks), the manual's copy inside it and install.
+# Only $<CONFIG> varies, so a build step may also name it as an output.
+get_target_property(vamor_artefacts_dir VAMOR LIBRARY_OUTPUT_DIRECTORY)
+set(VAMOR_VST3_BUNDLE "${vamor_artefacts_dir}/VST3/VAMOR.vst3")
+
 # Our sources are found by folder so that each area can grow without touching
 # this file. Generated sources (resources) are added where they are produced.
 file(GLOB_RECURSE VAMOR_SOURCES CONFIGURE_DEPENDS

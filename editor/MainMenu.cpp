@@ -1,4 +1,5 @@
 #include "editor/VamorEditor.h"
+#include "editor/ChoiceRows.h"
 #include "editor/ControlHelpTexts.h"
 #include "editor/OpenFolders.h"
 #include "editor/ParameterGesture.h"
@@ -161,16 +162,9 @@ private:
         if (choice == nullptr)
             return;
 
-        const auto& parameter = static_cast<const juce::RangedAudioParameter&> (*choice);
-        const auto defaultIndex = (int) std::lround (parameter.convertFrom0to1 (parameter.getDefaultValue()));
-        const auto current = (int) std::lround (parameter.convertFrom0to1 (parameter.getValue()));
-
         juce::PopupMenu choices;
-        for (int i = 0; i < choice->choices.size(); ++i)
-            choices.addItem (row (choice->choices[i], i == defaultIndex ? "default" : "",
-                                  ui::setInGesture (processor, *choice, choice->convertTo0to1 ((float) i)), true, i == current));
-
-        addWithHelp (kest::submenuItemWithShortcut (text, choices, choice->choices[current]), ui::controlHelpText (id));
+        ui::addChoiceRows (choices, processor, *choice, true);
+        addWithHelp (kest::submenuItemWithShortcut (text, choices, choice->getCurrentChoiceName()), ui::controlHelpText (id));
     }
 
     void addParameterSwitch (const juce::String& text, const char* id)

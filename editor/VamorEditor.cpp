@@ -64,7 +64,7 @@ VamorEditor::VamorEditor (VamorProcessor& p)
         topBar.showCopied();
     };
     topBar.onMenu = [this] { showMainMenu(); };
-    topBar.onPresets = [this] { showPresetBrowser (openBrowser == nullptr); };
+    topBar.onPresets = [this] { showPresetBrowser (getOpenBrowser() == nullptr); };
     topBar.onBadge = [this] { onBadgeClicked(); };
     panel.onControlMenu = [this] (const juce::String& id) { showControlMenu (id); };
     panel.onLogoClick = [this] { showQuickStart (true); };
@@ -83,8 +83,8 @@ VamorEditor::VamorEditor (VamorProcessor& p)
     editorLink.onUpdateStateChanged = [this]
     {
         refreshTopBar();
-        if (openAbout != nullptr)
-            openAbout->refresh();
+        if (auto* about = getOpenAbout())
+            about->refresh();
     };
     editorLink.onUpdateAvailable = [this] (const kest::online::UpdateInfo& info) { showUpdateAvailable (info); };
     editorLink.onStatusMessage = [this] (const juce::String& text) { deliverMessage (text); };
@@ -125,11 +125,7 @@ VamorEditor::~VamorEditor()
 
     // Its rows would act on a window that is gone; the framework deletes it later.
     if (auto* menu = openMenu.getComponent(); menu != nullptr && menu->isCurrentlyModal (false))
-    {
-        menu->setLookAndFeel (nullptr);
-        menu->exitModalState (0);
-        menu->setVisible (false);
-    }
+        kest::closeModalWindow (*menu);
 
     // The listen modes make sense only while someone watches the panel.
     processor.clearListenModes();
@@ -223,11 +219,11 @@ void VamorEditor::parentHierarchyChanged()
     if (! scaledForWindow && getPeer() != nullptr)
     {
         scaledForWindow = true;
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VamorEditor> (this)]
+        juce::MessageManager::callAsync (act (*this, [] (VamorEditor& editor)
         {
-            if (safe != nullptr && safe->isShowing())
-                safe->applyUiScale (safe->uiScale, true);
-        });
+            if (editor.isShowing())
+                editor.applyUiScale (editor.uiScale, true);
+        }));
     }
 
     // The peer's own scale factor stays as the framework sets it: JUCE 7's
@@ -329,11 +325,8 @@ void VamorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
     refreshTopBar();
 
     // A load, a save or a restore changes what the open browser lists (recent presets, files).
-    if (source == &processor.platform->changes() && openBrowser != nullptr)
-    {
-        openBrowser->refresh();
-        openBrowser->repaint();
-    }
+    if (source == &processor.platform->changes())
+        refreshPresetBrowser();
 }
 
 void VamorEditor::showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options)

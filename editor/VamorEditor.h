@@ -92,8 +92,9 @@ public:
     // tooltips are on; the editor closes it if it is still open when the editor goes.
     void showMenu (juce::PopupMenu menu, const juce::PopupMenu::Options& options);
 
-    // A menu action that runs only while the editor still exists: menus act
-    // after they have closed, which may be after the window has gone.
+    // An action that runs only while the editor still exists: menus act after
+    // they have closed, and posted calls and answers to questions come later,
+    // any of them perhaps after the window has gone.
     static std::function<void()> act (VamorEditor& editor, std::function<void (VamorEditor&)> fn);
 
     // The overlays, one at a time on a glass card over the canvas. true opens that
@@ -117,9 +118,10 @@ public:
     kest::MenuLook& getMenuLook() noexcept { return menuLook; }
     const kest::MenuTooltips& getMenuTooltips() const noexcept { return menuTips; }
     kest::GlassOverlay* getOverlay() const noexcept { return overlay.get(); }
-    kest::PresetBrowser* getOpenBrowser() const noexcept { return openBrowser; }
-    kest::AboutCard* getOpenAbout() const noexcept { return openAbout; }
-    corvane::ui::QuickStartPanel* getOpenQuickStart() const noexcept { return openQuickStart; }
+    // The overlay's content by kind; null unless that kind shows.
+    kest::PresetBrowser* getOpenBrowser() const noexcept { return openContent<kest::PresetBrowser>(); }
+    kest::AboutCard* getOpenAbout() const noexcept { return openContent<kest::AboutCard>(); }
+    corvane::ui::QuickStartPanel* getOpenQuickStart() const noexcept { return openContent<corvane::ui::QuickStartPanel>(); }
     corvane::ui::ResizeGrip* getResizeGrip() const noexcept { return grip.get(); }
 
 private:
@@ -137,6 +139,12 @@ private:
     // Shows content on the card of a new overlay over the canvas (closing any other).
     void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> cardSize);
     void closeOverlay();
+    // The overlay's content when it is a Content: the one record of what shows.
+    template <typename Content>
+    Content* openContent() const noexcept
+    {
+        return overlay != nullptr ? dynamic_cast<Content*> (overlay->getContent()) : nullptr;
+    }
     // Runs fn on a later turn of the message loop, if the editor still exists then:
     // a close asked for from inside an overlay's content must not delete the
     // content while its own callback runs.
@@ -172,10 +180,6 @@ private:
     juce::Viewport viewport;
 
     std::unique_ptr<kest::GlassOverlay> overlay;
-    // The overlay's content by kind; null unless that kind shows. Never owning.
-    kest::PresetBrowser* openBrowser = nullptr;
-    kest::AboutCard* openAbout = nullptr;
-    corvane::ui::QuickStartPanel* openQuickStart = nullptr;
     // The about card's answer to a check it started; dropped with the overlay.
     std::function<void (const juce::String&)> pendingReply;
 

@@ -1,4 +1,5 @@
 #include "editor/VamorEditor.h"
+#include "editor/ChoiceRows.h"
 #include "editor/ControlHelpTexts.h"
 #include "editor/ParameterGesture.h"
 #include "core/VamorProcessor.h"
@@ -13,10 +14,7 @@ void addValueRows (juce::PopupMenu& menu, VamorEditor& editor, VamorProcessor& p
 {
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
     {
-        for (int i = 0; i < choice->choices.size(); ++i)
-            menu.addItem (kest::menuItemWithShortcut (choice->choices[i], {},
-                                                      setInGesture (processor, parameter, parameter.convertTo0to1 ((float) i)),
-                                                      true, i == choice->getIndex()));
+        corvane::ui::addChoiceRows (menu, processor, *choice, false);
         return;
     }
 

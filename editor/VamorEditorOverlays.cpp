@@ -46,9 +46,6 @@ void VamorEditor::openOverlay (std::unique_ptr<juce::Component> content, juce::P
 
 void VamorEditor::closeOverlay()
 {
-    openBrowser = nullptr;
-    openAbout = nullptr;
-    openQuickStart = nullptr;
     pendingReply = nullptr;
 
     if (overlay == nullptr)
@@ -66,11 +63,7 @@ void VamorEditor::closeOverlay()
 
 void VamorEditor::closeLater (std::function<void (VamorEditor&)> fn)
 {
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VamorEditor> (this), fn = std::move (fn)]
-    {
-        if (auto* editor = safe.getComponent())
-            fn (*editor);
-    });
+    juce::MessageManager::callAsync (act (*this, std::move (fn)));
 }
 
 //==============================================================================
@@ -78,12 +71,12 @@ void VamorEditor::showPresetBrowser (bool show)
 {
     if (! show)
     {
-        if (openBrowser != nullptr)
+        if (getOpenBrowser() != nullptr)
             closeOverlay();
         return;
     }
 
-    if (openBrowser != nullptr)
+    if (getOpenBrowser() != nullptr)
         return;
 
     // The cards and questions open over the browser, which stays open under them.
@@ -96,7 +89,7 @@ void VamorEditor::showPresetBrowser (bool show)
     {
         closeLater ([] (VamorEditor& editor)
         {
-            if (editor.openBrowser != nullptr)
+            if (editor.getOpenBrowser() != nullptr)
                 editor.closeOverlay();
         });
     };
@@ -106,7 +99,6 @@ void VamorEditor::showPresetBrowser (bool show)
     auto browser = std::make_unique<kest::PresetBrowser> (std::move (callbacks));
     auto* shown = browser.get();
     openOverlay (std::move (browser), browserCard);
-    openBrowser = shown;
 
     if (shown->isShowing())
         shown->grabKeyboardFocus();
@@ -117,21 +109,18 @@ void VamorEditor::showAbout (bool show)
 {
     if (! show)
     {
-        if (openAbout != nullptr)
+        if (getOpenAbout() != nullptr)
             closeOverlay();
         return;
     }
 
-    if (openAbout != nullptr)
+    if (getOpenAbout() != nullptr)
         return;
 
     auto info = ui::aboutInfo();
     info.checkNow = [this] (std::function<void (const juce::String&)> reply) { startUpdateCheck (std::move (reply)); };
 
-    auto card = std::make_unique<kest::AboutCard> (std::move (info));
-    auto* shown = card.get();
-    openOverlay (std::move (card), aboutCard);
-    openAbout = shown;
+    openOverlay (std::make_unique<kest::AboutCard> (std::move (info)), aboutCard);
 }
 
 void VamorEditor::startUpdateCheck (std::function<void (const juce::String&)> reply)
@@ -187,12 +176,12 @@ void VamorEditor::showQuickStart (bool show)
 {
     if (! show)
     {
-        if (openQuickStart != nullptr)
+        if (getOpenQuickStart() != nullptr)
             closeOverlay();
         return;
     }
 
-    if (openQuickStart != nullptr)
+    if (getOpenQuickStart() != nullptr)
         return;
 
     auto& platform = *processor.platform;
@@ -213,7 +202,7 @@ void VamorEditor::showQuickStart (bool show)
     {
         closeLater ([] (VamorEditor& editor)
         {
-            if (editor.openQuickStart != nullptr)
+            if (editor.getOpenQuickStart() != nullptr)
                 editor.closeOverlay();
         });
     };
@@ -224,7 +213,6 @@ void VamorEditor::showQuickStart (bool show)
                                                         loadSvgResource ("wordmark-cream.svg"));
     auto* shown = quickStart.get();
     openOverlay (std::move (quickStart), quickStartCard);
-    openQuickStart = shown;
 
     if (shown->isShowing())
         shown->grabKeyboardFocus();
@@ -248,9 +236,9 @@ void VamorEditor::showQuickStartAtOpen()
         });
     }
 
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VamorEditor> (this)]
+    juce::MessageManager::callAsync (act (*this, [] (VamorEditor& editor)
     {
-        if (auto* editor = safe.getComponent(); editor != nullptr && editor->overlay == nullptr)
-            editor->showQuickStart (true);
-    });
+        if (editor.overlay == nullptr)
+            editor.showQuickStart (true);
+    }));
 }

@@ -83,12 +83,11 @@ bool VamorEditor::saveAsWith (const juce::String& name, const juce::String& cate
             kest::askYesNo (&view, &menuLook, "Save preset",
                             "A preset named " + quoted (corvane::sanitisePresetName (name)) + " exists. Replace it?",
                             "REPLACE", "CANCEL",
-                            [safe = juce::Component::SafePointer<VamorEditor> (this), name, category, tags, description]
+                            act (*this, [name, category, tags, description] (VamorEditor& editor)
                             {
-                                if (auto* editor = safe.getComponent())
-                                    if (editor->saveAsWith (name, category, tags, description, true) && editor->openCard != nullptr)
-                                        editor->openCard->close();
-                            });
+                                if (editor.saveAsWith (name, category, tags, description, true) && editor.openCard != nullptr)
+                                    editor.openCard->close();
+                            }));
             return false;
 
         case corvane::saveResult::unusableName:
@@ -142,14 +141,11 @@ bool VamorEditor::applyMetaEdit (const corvane::UserPresetPath& file, const kest
 void VamorEditor::askDeleteForGood (const corvane::UserPresetPath& file)
 {
     kest::askYesNo (&view, &menuLook, "Delete preset", "The trash can't take it. Delete it for good?", "DELETE", "CANCEL",
-                    [safe = juce::Component::SafePointer<VamorEditor> (this), file]
+                    act (*this, [file] (VamorEditor& editor)
                     {
-                        if (auto* editor = safe.getComponent())
-                        {
-                            editor->processor.platform->deleteUserPreset (file, corvane::DeleteMode::forGood);
-                            editor->refreshPresetBrowser();
-                        }
-                    },
+                        editor.processor.platform->deleteUserPreset (file, corvane::DeleteMode::forGood);
+                        editor.refreshPresetBrowser();
+                    }),
                     kest::ReturnAnswers::no);
 }
 
@@ -198,11 +194,7 @@ void VamorEditor::exportPresetFile (const juce::FileChooser& chooser)
     kest::askYesNo (&view, &menuLook, "Save preset file",
                     "A file named " + quoted (corvane::presetExportTarget (chosen).getFileName()) + " exists. Replace it?",
                     "REPLACE", "CANCEL",
-                    [safe = juce::Component::SafePointer<VamorEditor> (this), chosen]
-                    {
-                        if (auto* editor = safe.getComponent())
-                            editor->writePresetFileAs (chosen);
-                    });
+                    act (*this, [chosen] (VamorEditor& editor) { editor.writePresetFileAs (chosen); }));
 }
 
 void VamorEditor::writePresetFileAs (const juce::File& chosen)
@@ -245,10 +237,7 @@ void VamorEditor::closeFileChooser()
 
         for (auto& alert : above)
             if (alert != nullptr)
-            {
-                alert->exitModalState (0);
-                alert->setVisible (false);
-            }
+                kest::closeModalWindow (*alert);
     }
 
     fileChooser.reset();
@@ -258,9 +247,9 @@ void VamorEditor::closeFileChooser()
 void VamorEditor::refreshPresetBrowser()
 {
     // The kept preset records already know a file the Platform wrote.
-    if (openBrowser != nullptr)
+    if (auto* browser = getOpenBrowser())
     {
-        openBrowser->refresh();
-        openBrowser->repaint();
+        browser->refresh();
+        browser->repaint();
     }
 }

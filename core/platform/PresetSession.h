@@ -62,7 +62,7 @@ public:
         juce::NamedValueSet values;
         juce::String presetName;
         PresetBank bank = PresetBank::factory;
-        std::string file; // a user preset's file
+        std::string file {}; // a user preset's file
     };
 
     // The identity change inside a preset or A/B undo step.

@@ -41,17 +41,7 @@ public:
     void close()
     {
         if (auto* w = window.getComponent())
-        {
-            w->exitModalState (0);
-            w->setVisible (false);
-            // The framework deletes the window a message later. Until then it keeps
-            // a plain pointer to the parent and lays itself out around it on every
-            // look change sent to the desktop (another editor opening sets the
-            // default look): off the desktop, none reaches it.
-            w->removeFromDesktop();
-            // The look usually belongs to the parent's owner, which is going.
-            w->setLookAndFeel (nullptr);
-        }
+            closeModalWindow (*w);
     }
 
 private:
@@ -176,6 +166,18 @@ void showUpdateAlert (juce::Component* parent, juce::LookAndFeel* lookAndFeel, c
         if (result == 1 && downloadable)
             openExternally (address);
     });
+}
+
+void closeModalWindow (juce::Component& window)
+{
+    window.exitModalState (0);
+    window.setVisible (false);
+    // Until the framework deletes it, an alert keeps a plain pointer to the
+    // component it was shown over and lays itself out around it on every look
+    // change sent to the desktop (another editor opening sets the default
+    // look): off the desktop, none reaches it.
+    window.removeFromDesktop();
+    window.setLookAndFeel (nullptr);
 }
 
 void dismissDialogs (juce::Component* parent)

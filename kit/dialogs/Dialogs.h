@@ -38,6 +38,11 @@ void askYesNo (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
 // isDownloadLink, which then opens it; always "LATER" (0, Escape).
 void showUpdateAlert (juce::Component* parent, juce::LookAndFeel* lookAndFeel, const online::UpdateInfo& info);
 
+// Closes a modal window (a dialog, a menu) at once with result 0: hidden, off the
+// desktop and without its look, which usually belongs to an owner that is going.
+// The framework deletes it a message later.
+void closeModalWindow (juce::Component& window);
+
 // Closes every open kit dialog over parent with result 0. A parent that owns the
 // look its dialogs use calls this in its destructor, before the look goes.
 void dismissDialogs (juce::Component* parent);

@@ -7,8 +7,10 @@ namespace kest
 // Holds an exclusive lock on a lock file while it lives, against every other holder:
 // other processes, and the other plug-in module in this process (which has its own
 // copy of this code and of every static). Each holder opens the file anew, and the
-// lock belongs to that open file (flock), not to the process as a record lock
-// (fcntl) would: two modules in one process exclude each other too.
+// lock belongs to that open file (an open-file-description lock), not to the
+// process as a classic record lock would: two modules in one process exclude each
+// other too. Waiters take their turn: one that lets the lock go and asks again at
+// once can't keep it from another that waits.
 //
 // Not re-entrant: a thread that holds one and makes another for the same file waits
 // for itself until the time-out. The lock goes when the holder ends, or its process.

@@ -63,19 +63,10 @@ juce::String displayPath (const juce::String& path)
 
 juce::String wrapperName (const juce::AudioProcessor& processor)
 {
-    switch (processor.wrapperType)
-    {
-        case juce::AudioProcessor::wrapperType_VST:         return "VST";
-        case juce::AudioProcessor::wrapperType_VST3:        return "VST3";
-        case juce::AudioProcessor::wrapperType_AudioUnit:   return "AU";
-        case juce::AudioProcessor::wrapperType_AudioUnitv3: return "AUv3";
-        case juce::AudioProcessor::wrapperType_AAX:         return "AAX";
-        case juce::AudioProcessor::wrapperType_Standalone:  return "Standalone";
-        case juce::AudioProcessor::wrapperType_Unity:       return "Unity";
-        case juce::AudioProcessor::wrapperType_LV2:         return "LV2";
-        case juce::AudioProcessor::wrapperType_Undefined:   return "CLAP";
-        default:                                             return {};
-    }
+    // The CLAP wrapper is not the framework's own: it leaves the type undefined.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Undefined)
+        return "CLAP";
+    return juce::AudioProcessor::getWrapperTypeDescription (processor.wrapperType);
 }
 
 juce::StringArray systemInfo (juce::AudioProcessor& processor, int build)

@@ -117,7 +117,6 @@ bool UpdateChecker::run (bool force)
     log ("Update check: latest version " + found.latest + (available ? ", newer than " + version : ", up to date"));
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        updateAvailable = available;
         latestInfo = available ? std::move (found) : UpdateInfo();
     }
     state = available ? updateFound : upToDate;
@@ -133,14 +132,15 @@ UpdateInfo UpdateChecker::info() const
 bool UpdateChecker::isUpdateAvailable() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return updateAvailable;
+    return latestInfo.latest.isNotEmpty();
 }
 
 bool UpdateChecker::shouldShowCritical()
 {
+    // One copy: the flag and the version are those of the same check.
     const auto current = info();
 
-    if (! isUpdateAvailable() || ! current.critical)
+    if (current.latest.isEmpty() || ! current.critical)
         return false;
 
     const auto key = criticalShownKey (current.latest);

@@ -67,8 +67,9 @@ private:
     bool startCheck (bool force);
 
     mutable std::mutex mutex;
+    // The last accepted document's info when it advertised a newer version, else
+    // empty: an update is available exactly when it names a version.
     UpdateInfo latestInfo;
-    bool updateAvailable = false;
     std::atomic<int> forcedChecksDone { 0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (UpdateChecker)

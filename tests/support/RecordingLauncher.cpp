@@ -6,7 +6,7 @@ RecordingLauncher::RecordingLauncher()
 {
     previous = kest::setProcessLauncher ([this] (const juce::StringArray& arguments)
     {
-        calls.add (arguments.joinIntoString (" "));
+        calls.add (arguments.joinIntoString ("|"));
         const auto target = arguments[arguments.size() - 1];
         if (unstartable.contains (target))
             return std::unique_ptr<juce::ChildProcess>();

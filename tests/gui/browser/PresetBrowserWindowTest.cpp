@@ -198,7 +198,7 @@ protected:
     static bool openRowMenu (Scene& s, int k)
     {
         gui::click (*s.browser, s.row (k), juce::ModifierKeys::rightButtonModifier);
-        return pumpMessages (5000, [] { return gui::topmostMenuWindow() != nullptr; });
+        return gui::waitForMenu() != nullptr;
     }
 
     // How many pixels close to the colour the topmost row holding any of them has.
@@ -374,14 +374,14 @@ TEST_P (PresetBrowserWindowTest, RenameFromTheRowMenuFollowsTheSelection)
     EXPECT_EQ (s.browser->getSelectionKey(), "U:Kick Soft") << "the right click selects the row";
     ASSERT_TRUE (gui::pickMenuItem ("Rename..."));
 
-    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() != nullptr; }));
-    auto* alert = gui::topmostAlertWindow();
+    auto* alert = gui::waitForAlert();
+    ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Rename preset");
     gui::typeText ("Kick Big");
     EXPECT_EQ (alert->getTextEditorContents ("name"), "Kick Big");
     EXPECT_TRUE (press (juce::KeyPress::returnKey));
 
-    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+    EXPECT_TRUE (gui::waitForNoAlert());
     EXPECT_TRUE (corvane::userPresetFile ("Kick Big").existsAsFile());
     EXPECT_FALSE (corvane::userPresetFile ("Kick Soft").exists());
     EXPECT_EQ (s.browser->getSelectionKey(), "U:Kick Big");
@@ -402,20 +402,20 @@ TEST_P (PresetBrowserWindowTest, DeleteOnlyThroughItsKeyAndIntoTheTrash)
     gui::click (*s.browser, s.chip ("User"));
     ASSERT_TRUE (openRowMenu (s, s.rowOf ("U:Bass DI")));
     ASSERT_TRUE (gui::pickMenuItem ("Delete..."));
-    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() != nullptr; }));
-    auto* alert = gui::topmostAlertWindow();
+    auto* alert = gui::waitForAlert();
+    ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Delete preset");
 
     // Return does not confirm: the focused key is Cancel.
     press (juce::KeyPress::returnKey);
-    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+    EXPECT_TRUE (gui::waitForNoAlert());
     EXPECT_TRUE (corvane::userPresetFile ("Bass DI").existsAsFile());
     EXPECT_FALSE (trashed ("Bass DI").exists());
 
     ASSERT_TRUE (openRowMenu (s, s.rowOf ("U:Bass DI")));
     ASSERT_TRUE (gui::pickMenuItem ("Delete..."));
-    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() != nullptr; }));
-    alert = gui::topmostAlertWindow();
+    alert = gui::waitForAlert();
+    ASSERT_NE (alert, nullptr);
 
     juce::Button* deleteButton = nullptr;
     for (auto* child : alert->getChildren())
@@ -424,7 +424,7 @@ TEST_P (PresetBrowserWindowTest, DeleteOnlyThroughItsKeyAndIntoTheTrash)
     ASSERT_NE (deleteButton, nullptr);
     gui::click (*deleteButton);
 
-    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+    EXPECT_TRUE (gui::waitForNoAlert());
     EXPECT_FALSE (corvane::userPresetFile ("Bass DI").exists());
     EXPECT_TRUE (trashed ("Bass DI").existsAsFile());
     EXPECT_TRUE (corvane::homeTrashFolder().getChildFile ("info/Bass DI.vamor.trashinfo").existsAsFile());
@@ -498,7 +498,7 @@ TEST_P (PresetBrowserWindowTest, OpenPromptGoesWithTheBrowser)
     gui::click (*s.browser, s.chip ("User"));
     ASSERT_TRUE (openRowMenu (s, 0));
     ASSERT_TRUE (gui::pickMenuItem ("Rename..."));
-    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() != nullptr; }));
+    ASSERT_NE (gui::waitForAlert(), nullptr);
 
     s.canvas.removeChildComponent (s.overlay.get());
     s.overlay.reset();

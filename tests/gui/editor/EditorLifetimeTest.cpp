@@ -85,11 +85,11 @@ TEST_F (EditorLifetime, AMenuStillOpenWhenTheWindowClosesGoesQuietly)
     gui::hover (*knob, centreOf (*knob));
     gui::mouseDown (*knob, centreOf (*knob), juce::ModifierKeys::rightButtonModifier);
     gui::mouseUp (*knob, centreOf (*knob));
-    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostMenuWindow() != nullptr; }));
+    ASSERT_NE (gui::waitForMenu(), nullptr);
 
     window.reset();
     editor.reset();
-    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostMenuWindow() == nullptr; }));
+    EXPECT_TRUE (gui::waitForNoMenu());
     EXPECT_FLOAT_EQ (plainValue (processor, "amount"), 1.5f);
 }
 

@@ -153,9 +153,7 @@ protected:
         gui::hover (control, centreOf (control));
         gui::mouseDown (control, centreOf (control), juce::ModifierKeys::rightButtonModifier);
         gui::mouseUp (control, centreOf (control));
-        if (! pumpMessages (5000, [] { return gui::topmostMenuWindow() != nullptr; }))
-            return nullptr;
-        return gui::topmostMenuWindow();
+        return gui::waitForMenu();
     }
 
     VamorProcessor processor;

@@ -99,7 +99,7 @@ protected:
     {
         if (editor != nullptr)
             kest::dismissDialogs (&editor->getView());
-        pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; });
+        gui::waitForNoAlert (deadlineMs);
         window.reset();
         editor.reset();
         kest::settings::write (keys::updateUrl, closedPort);
@@ -217,13 +217,13 @@ TEST_P (EditorOverlaysAtScale, TheBrowsersRowMenuIsScaledWithTheWindow)
     auto* browser = editor->getOpenBrowser();
     ASSERT_NE (browser, nullptr);
     gui::click (*browser, rowPoint (*browser, 1), juce::ModifierKeys::rightButtonModifier);
-    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostMenuWindow() != nullptr; }));
-    auto* menu = gui::topmostMenuWindow();
+    auto* menu = gui::waitForMenu();
+    ASSERT_NE (menu, nullptr);
     EXPECT_FLOAT_EQ (menu->getDesktopScaleFactor(), editor->getUiScale());
     gui::saveScreenshot (gui::capture ({ editor.get(), menu }), "overlays",
                          "editor-browser-rowmenu-" + percentOf (editor->getUiScale()));
     gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostMenuWindow() == nullptr; }));
+    EXPECT_TRUE (gui::waitForNoMenu());
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, EditorOverlaysAtScale, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);
@@ -379,14 +379,14 @@ TEST_F (EditorOverlays, MessagesAndAlertsGoWithTheWindow)
 {
     open();
     editor->showMessage ("The preset could not be saved.");
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; }));
-    auto* alert = gui::topmostAlertWindow();
+    auto* alert = gui::waitForAlert (deadlineMs);
+    ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "VAMOR");
     EXPECT_TRUE (gui::alertText (*alert).contains ("The preset could not be saved.")) << gui::alertText (*alert);
     EXPECT_EQ (kest::openDialogs (&editor->getView()).size(), 1);
     gui::saveScreenshot (gui::capture ({ editor.get(), alert }), "overlays", "editor-message-100");
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; }));
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
 
     // Closed with the window, together with its look.
     editor->showMessage ("x");
@@ -396,7 +396,7 @@ TEST_F (EditorOverlays, MessagesAndAlertsGoWithTheWindow)
     ASSERT_EQ (kest::openDialogs (&editor->getView()).size(), 2);
     window.reset();
     editor.reset();
-    EXPECT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; }));
+    EXPECT_TRUE (gui::waitForNoAlert (deadlineMs));
 }
 
 TEST_F (EditorOverlays, TheFirstOpenShowsTheQuickStartOnce)
@@ -531,20 +531,22 @@ TEST_F (EditorUpdates, ANewerVersionShowsOnTheCardInTheAlertAndOnTheBadge)
     EXPECT_EQ (updatesRow(), "Version 1.2.0 available");
     EXPECT_TRUE (card.getRows()[1].highlight);
 
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; }));
-    EXPECT_EQ (gui::topmostAlertWindow()->getName(), "Update available");
+    auto* alert = gui::waitForAlert (deadlineMs);
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Update available");
     EXPECT_EQ (editor->getTopBar().getBadge(), "UPDATE 1.2.0");
     screenshot ("editor-about-update");
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; }));
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
 
     // The badge opens the alert again.
     editor->showAbout (false);
     auto& topBar = editor->getTopBar();
     ASSERT_FALSE (topBar.badgeArea().isEmpty());
     gui::click (topBar, topBar.badgeArea().getCentre());
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; }));
-    EXPECT_TRUE (gui::alertText (*gui::topmostAlertWindow()).contains ("VAMOR 1.2.0")) << gui::alertText (*gui::topmostAlertWindow());
+    alert = gui::waitForAlert (deadlineMs);
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (gui::alertText (*alert).contains ("VAMOR 1.2.0")) << gui::alertText (*alert);
     screenshot ("editor-badge-alert");
 }
 
@@ -560,20 +562,21 @@ TEST_F (EditorUpdates, AReplyDroppedWithTheCardArrivesAsAWindow)
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (dispatchPending());
     EXPECT_EQ (kindOf (*editor), Kind::none);
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; }));
-    auto* alert = gui::topmostAlertWindow();
+    auto* alert = gui::waitForAlert (deadlineMs);
+    ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "VAMOR");
     EXPECT_TRUE (gui::alertText (*alert).contains ("up to date")) << gui::alertText (*alert);
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; }));
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
 
     // The same with an update: the alert alone.
     serve ("1.2.0", 1500);
     auto& again = aboutCard();
     gui::click (again.getCheckKey());
     editor->showAbout (false);
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; }));
-    EXPECT_EQ (gui::topmostAlertWindow()->getName(), "Update available");
+    alert = gui::waitForAlert (deadlineMs);
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Update available");
     EXPECT_TRUE (vamor::test::dispatchPendingMessages());
     EXPECT_EQ (kest::openDialogs (&editor->getView()).size(), 1);
 }
@@ -587,11 +590,11 @@ TEST_F (EditorUpdates, TheKeysWorkAgainOnceAMessageOrAlertIsClosed)
     // "Check now" with no newer version: the answer in a message window; after
     // its OK, Ctrl+Z undoes at once.
     editor->checkForUpdatesNow();
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; }));
-    auto* message = gui::topmostAlertWindow();
+    auto* message = gui::waitForAlert (deadlineMs);
+    ASSERT_NE (message, nullptr);
     EXPECT_EQ (message->getName(), "VAMOR");
     gui::click (*buttonWithText (*message, "OK"));
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; }));
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_TRUE (gui::pressKey (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_TRUE (pumpMessages (2000, [&] { return plainValue (processor, "amount") != 7.0f; }));
 
@@ -600,11 +603,11 @@ TEST_F (EditorUpdates, TheKeysWorkAgainOnceAMessageOrAlertIsClosed)
     auto& card = aboutCard();
     ASSERT_TRUE (pumpMessages (5000, [&] { return editor->getOverlay()->hasKeyboardFocus (true); }));
     gui::click (card.getCheckKey());
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; }));
-    auto* alert = gui::topmostAlertWindow();
+    auto* alert = gui::waitForAlert (deadlineMs);
+    ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Update available");
     gui::click (*buttonWithText (*alert, "LATER"));
-    ASSERT_TRUE (pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; }));
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (dispatchPending());
     EXPECT_EQ (kindOf (*editor), Kind::none);

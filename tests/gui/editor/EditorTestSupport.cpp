@@ -108,7 +108,7 @@ juce::Point<float> centreOf (const juce::Component& c)
 void endWindowTest (std::unique_ptr<gui::TestWindow>* window, std::unique_ptr<VamorEditor>* editor)
 {
     juce::PopupMenu::dismissAllActiveMenus();
-    vamor::test::pumpMessages (2000, [] { return gui::topmostMenuWindow() == nullptr; });
+    gui::waitForNoMenu (2000);
     if (window != nullptr)
         window->reset();
     if (editor != nullptr)

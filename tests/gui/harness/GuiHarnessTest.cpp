@@ -177,8 +177,8 @@ TEST_P (GuiHarnessTest, MenuItemIsPickedThroughTheMenusOwnWindow)
     ASSERT_TRUE (window.isReady());
 
     gui::click (panel.menuButton);
-    ASSERT_TRUE (vamor::test::pumpMessages (5000, [] { return gui::topmostMenuWindow() != nullptr; }));
-    auto* menu = gui::topmostMenuWindow();
+    auto* menu = gui::waitForMenu();
+    ASSERT_NE (menu, nullptr);
     EXPECT_NE (menu->getPeer(), window.getPeer()) << "a menu is a window of its own";
     EXPECT_EQ (gui::topmostModal(), menu);
     ASSERT_NE (gui::findMenuItem (*menu, "Second"), nullptr);
@@ -187,7 +187,7 @@ TEST_P (GuiHarnessTest, MenuItemIsPickedThroughTheMenusOwnWindow)
 
     ASSERT_TRUE (gui::pickMenuItem ("Second"));
     EXPECT_TRUE (vamor::test::pumpMessages (5000, [this] { return panel.chosen == 2; })) << panel.chosen;
-    EXPECT_TRUE (vamor::test::pumpMessages (5000, [] { return gui::topmostMenuWindow() == nullptr; }));
+    EXPECT_TRUE (gui::waitForNoMenu());
 }
 
 TEST_P (GuiHarnessTest, CaptureShowsWhatWasDrawnAtTheScale)

@@ -1,4 +1,5 @@
 #include "tests/gui/editor/EditorTestSupport.h"
+#include "tests/support/RecordingLauncher.h"
 #include "tests/support/signing/UpdateSigning.h"
 
 #include "core/presets/PresetStore.h"
@@ -6,7 +7,6 @@
 #include "editor/ControlHelpTexts.h"
 #include "editor/SetupSummary.h"
 #include "editor/UserManual.h"
-#include "kit/files/OpenExternally.h"
 #include "kit/menus/TipRow.h"
 #include "kit/online/Log.h"
 #include "kit/online/Product.h"
@@ -105,25 +105,6 @@ bool run (const juce::PopupMenu& menu, const juce::StringArray& path)
     action();
     return true;
 }
-
-// Records what would be opened instead of opening it.
-struct FakeOpener
-{
-    FakeOpener()
-    {
-        previous = kest::setProcessLauncher ([this] (const juce::StringArray& arguments)
-        {
-            calls.add (arguments.joinIntoString ("|"));
-            auto process = std::make_unique<juce::ChildProcess>();
-            process->start (juce::StringArray { "true" }, 0);
-            return process;
-        });
-    }
-    ~FakeOpener() { kest::setProcessLauncher (previous); }
-
-    juce::StringArray calls;
-    kest::ProcessLauncher previous;
-};
 
 // The process-wide checker answering from a signed document of this test's own.
 class UpdateStub
@@ -291,7 +272,7 @@ TEST_F (MainMenu, RowsWithAnUpdateTwoBindingsAFreeScaleAndOtherValues)
 TEST_F (MainMenu, EveryRowDoesWhatItSays)
 {
     show();
-    FakeOpener opener;
+    vamor::test::RecordingLauncher opener;
     GestureLog gestures (processor);
     const auto fresh = [this] { return editor->buildMainMenu(); };
 
@@ -416,24 +397,25 @@ TEST_F (MainMenu, CheckNowAnswersInAWindow)
     // Nothing newer: the checker's status in a message window.
     update.announce (kest::online::productVersion);
     EXPECT_TRUE (run (editor->buildMainMenu(), { "Check now" }));
-    juce::AlertWindow* alert = nullptr;
-    ASSERT_TRUE (pumpMessages (5000, [&alert] { return (alert = gui::topmostAlertWindow()) != nullptr; }));
+    auto* alert = gui::waitForAlert();
+    ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "VAMOR");
     EXPECT_TRUE (gui::alertText (*alert).contains ("up to date")) << gui::alertText (*alert);
     EXPECT_FLOAT_EQ (static_cast<juce::Component*> (alert)->getDesktopScaleFactor(), 2.0f) << "as large as the window";
     gui::saveScreenshot (gui::capture ({ editor.get(), alert }), "mainmenu", "check-now-up-to-date-200");
     alert->exitModalState (0);
-    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+    EXPECT_TRUE (gui::waitForNoAlert());
 
     // A newer version: the update alert.
     const auto text = vamor::test::signedText (vamor::test::makeDocument ("9.1.0"));
     kest::online::UpdateChecker::instance().fetch = [text] (const juce::URL&, const juce::String&, int) { return text; };
     EXPECT_TRUE (run (editor->buildMainMenu(), { "Check now" }));
-    ASSERT_TRUE (pumpMessages (5000, [&alert] { return (alert = gui::topmostAlertWindow()) != nullptr; }));
+    alert = gui::waitForAlert();
+    ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Update available");
     EXPECT_FLOAT_EQ (static_cast<juce::Component*> (alert)->getDesktopScaleFactor(), 2.0f) << "as large as the window";
     alert->exitModalState (0);
-    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+    EXPECT_TRUE (gui::waitForNoAlert());
 }
 
 TEST_F (MainMenu, TheUpdateRowShowsTheUpdate)
@@ -442,8 +424,8 @@ TEST_F (MainMenu, TheUpdateRowShowsTheUpdate)
     UpdateStub update;
     update.announce ("9.1.0");
     EXPECT_TRUE (run (editor->buildMainMenu(), { "Update available: 9.1.0" + dots }));
-    juce::AlertWindow* alert = nullptr;
-    ASSERT_TRUE (pumpMessages (5000, [&alert] { return (alert = gui::topmostAlertWindow()) != nullptr; }));
+    auto* alert = gui::waitForAlert();
+    ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Update available");
     alert->exitModalState (0);
     EXPECT_TRUE (dispatchPending());
@@ -451,7 +433,7 @@ TEST_F (MainMenu, TheUpdateRowShowsTheUpdate)
 
 TEST_F (MainMenu, RowsRunAfterTheWindowClosedDoNothing)
 {
-    FakeOpener opener;
+    vamor::test::RecordingLauncher opener;
     bindController (learn, "mix", 7);
     ASSERT_EQ (processor.platform->saveUserPreset ("Mine", {}, false), corvane::saveResult::saved);
     const auto menu = editor->buildMainMenu();
@@ -494,9 +476,7 @@ protected:
         auto& key = editor->getTopBar().getMenuKey();
         gui::hover (key, centreOf (key));
         gui::click (key);
-        if (! pumpMessages (5000, [] { return gui::topmostMenuWindow() != nullptr; }))
-            return nullptr;
-        return gui::topmostMenuWindow();
+        return gui::waitForMenu();
     }
 
     // The parentless tooltip window that shows tips over the editor's menus.
@@ -534,10 +514,8 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
 
     // The SOUND section with a choice open.
     gui::hover (*gui::findMenuItem (*menu, "Range"), { 40.0f, 10.0f });
-    juce::Component::SafePointer<juce::Component> main (menu);
-    ASSERT_TRUE (pumpMessages (5000, [main] { return main != nullptr && gui::topmostMenuWindow() != main.getComponent(); }))
-        << "the submenu opens on hover";
-    auto* sub = gui::topmostMenuWindow();
+    auto* sub = gui::waitForMenu (5000, menu);
+    ASSERT_NE (sub, nullptr) << "the submenu opens on hover";
     ASSERT_NE (gui::findMenuItem (*sub, "60 dB"), nullptr);
     gui::saveScreenshot (gui::capture ({ editor.get(), menu, sub }), "mainmenu",
                          "main-menu-sound-" + percentOf (GetParam()));
@@ -578,8 +556,8 @@ TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
 
     ASSERT_NE (openByClick(), nullptr);
     ASSERT_TRUE (gui::pickMenuItem ("Tooltips"));
-    juce::AlertWindow* alert = nullptr;
-    ASSERT_TRUE (pumpMessages (5000, [&alert] { return (alert = gui::topmostAlertWindow()) != nullptr; }));
+    auto* alert = gui::waitForAlert();
+    ASSERT_NE (alert, nullptr);
     EXPECT_EQ (gui::alertText (*alert), "VAMOR. Settings could not be saved: the settings folder cannot be made. "
                                         "Your changes stay in effect until the host is closed.");
     EXPECT_EQ (gui::alertButtons (*alert), "OK");
@@ -590,7 +568,7 @@ TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
     EXPECT_FALSE (kest::settings::readBool (kest::settings::keys::tooltips, true));
 
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+    ASSERT_TRUE (gui::waitForNoAlert());
 
     // The next change fails too, and says nothing more.
     ASSERT_NE (openByClick(), nullptr);

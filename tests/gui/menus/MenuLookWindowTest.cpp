@@ -110,9 +110,7 @@ protected:
     juce::Component* openMenu()
     {
         gui::click (host.menuKey);
-        if (! pumpMessages (5000, [] { return gui::topmostMenuWindow() != nullptr; }))
-            return nullptr;
-        return gui::topmostMenuWindow();
+        return gui::waitForMenu();
     }
 
     MenuHost host;
@@ -191,11 +189,8 @@ TEST_P (MenuLookWindow, SubmenuOpensFromTheKeyboardInTheSameLook)
 
     // A row that only opens a submenu is no choice of its own: Right opens it.
     gui::pressKey (juce::KeyPress (juce::KeyPress::rightKey));
-    juce::Component::SafePointer<juce::Component> main (menu);
-    ASSERT_TRUE (pumpMessages (5000, [main] { return main != nullptr && gui::topmostMenuWindow() != main.getComponent(); }))
-        << "the menu closed or showed no submenu";
-    auto* sub = gui::topmostMenuWindow();
-    ASSERT_NE (sub, nullptr);
+    auto* sub = gui::waitForMenu (5000, menu);
+    ASSERT_NE (sub, nullptr) << "the menu closed or showed no submenu";
     ASSERT_NE (gui::findMenuItem (*sub, "90 Hz"), nullptr);
     gui::saveScreenshot (gui::capture (*sub), "menus", "submenu-" + percent());
     EXPECT_EQ (host.closed, 0);

@@ -78,7 +78,7 @@ protected:
     void TearDown() override
     {
         kest::dismissDialogs (&parent);
-        pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; });
+        gui::waitForNoAlert (deadlineMs);
         window.reset();
         kest::online::stopAllJobs();
         editorLink.reset();
@@ -86,17 +86,6 @@ protected:
         if (server != nullptr)
             kest::settings::remove (kest::settings::keys::updateUrl);
         ScaledWindowTest::TearDown();
-    }
-
-    juce::AlertWindow* waitForAlert()
-    {
-        pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() != nullptr; });
-        return gui::topmostAlertWindow();
-    }
-
-    bool waitUntilClosed()
-    {
-        return pumpMessages (deadlineMs, [] { return gui::topmostAlertWindow() == nullptr; });
     }
 
     // The dialog over its parent, as the user sees it.
@@ -118,7 +107,7 @@ protected:
         editorLink = std::make_unique<kest::online::EditorLink> (*checker);
         editorLink->onUpdateAvailable = [this] (const kest::online::UpdateInfo& info) { kest::showUpdateAlert (&parent, &look, info); };
         editorLink->checkNow();
-        return waitForAlert();
+        return gui::waitForAlert (deadlineMs);
     }
 
     Parent parent;
@@ -144,8 +133,8 @@ TEST_P (Dialogs, AManualCheckShowsTheServedNotesAndReturnOpensTheDownload)
     screenshot (*alert, "update-alert");
 
     ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_TRUE (waitUntilClosed());
-    EXPECT_EQ (launches.calls.joinIntoString ("|"), "xdg-open " + link);
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
+    EXPECT_EQ (launches.calls.joinIntoString ("|"), "xdg-open|" + link);
 }
 
 TEST_P (Dialogs, ASignedDocumentShowsItsTextsOnOneLineEachAndBounded)
@@ -179,24 +168,24 @@ TEST_P (Dialogs, EscapeOrLaterOpensNothing)
     info.download = "https://kestdsp.example/get/vamor-1.2.0.tar.gz";
 
     kest::showUpdateAlert (&parent, &look, info);
-    ASSERT_NE (waitForAlert(), nullptr);
+    ASSERT_NE (gui::waitForAlert (deadlineMs), nullptr);
     ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
 
     kest::showUpdateAlert (&parent, &look, info);
-    auto* alert = waitForAlert();
+    auto* alert = gui::waitForAlert (deadlineMs);
     ASSERT_NE (alert, nullptr);
     ASSERT_NE (button (*alert, "LATER"), nullptr);
     gui::click (*button (*alert, "LATER"));
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_TRUE (launches.calls.isEmpty());
 
     kest::showUpdateAlert (&parent, &look, info);
-    alert = waitForAlert();
+    alert = gui::waitForAlert (deadlineMs);
     ASSERT_NE (alert, nullptr);
     gui::click (*button (*alert, "DOWNLOAD"));
-    ASSERT_TRUE (waitUntilClosed());
-    EXPECT_EQ (launches.calls.joinIntoString ("|"), "xdg-open " + info.download) << "a click on DOWNLOAD opens it";
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
+    EXPECT_EQ (launches.calls.joinIntoString ("|"), "xdg-open|" + info.download) << "a click on DOWNLOAD opens it";
 }
 
 TEST_P (Dialogs, AnAddressThatIsNoDownloadLinkGetsNoDownloadButton)
@@ -208,14 +197,14 @@ TEST_P (Dialogs, AnAddressThatIsNoDownloadLinkGetsNoDownloadButton)
     {
         info.download = address;
         kest::showUpdateAlert (&parent, &look, info);
-        auto* alert = waitForAlert();
+        auto* alert = gui::waitForAlert (deadlineMs);
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (gui::alertButtons (*alert), "LATER") << address;
         if (juce::String (address).startsWith ("http:"))
             screenshot (*alert, "update-alert-no-download");
 
         ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
-        ASSERT_TRUE (waitUntilClosed());
+        ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     }
     EXPECT_TRUE (launches.calls.isEmpty());
 }
@@ -227,7 +216,7 @@ TEST_P (Dialogs, AQuestionRunsItsActionOnlyForYes)
     {
         kest::askYesNo (&parent, &look, "Save preset", "A preset named \"Room Nuke\" exists. Replace it?", "REPLACE", "CANCEL",
                         [&] { ++yes; });
-        return waitForAlert();
+        return gui::waitForAlert (deadlineMs);
     };
 
     auto* alert = ask();
@@ -235,24 +224,24 @@ TEST_P (Dialogs, AQuestionRunsItsActionOnlyForYes)
     EXPECT_EQ (gui::alertButtons (*alert), "REPLACE|CANCEL");
     screenshot (*alert, "question");
     ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_EQ (yes, 0);
 
     ASSERT_NE (ask(), nullptr);
     ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_EQ (yes, 1);
 
     alert = ask();
     ASSERT_NE (alert, nullptr);
     gui::click (*button (*alert, "CANCEL"));
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_EQ (yes, 1);
 
     kest::askYesNo (&parent, &look, "Save preset", "Replace it?", "REPLACE", "CANCEL", {});
-    ASSERT_NE (waitForAlert(), nullptr);
+    ASSERT_NE (gui::waitForAlert (deadlineMs), nullptr);
     ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
-    EXPECT_TRUE (waitUntilClosed()) << "an empty action just closes";
+    EXPECT_TRUE (gui::waitForNoAlert (deadlineMs)) << "an empty action just closes";
 }
 
 TEST_P (Dialogs, AQuestionThatCannotBeUndoneTakesAClickNotReturn)
@@ -262,7 +251,7 @@ TEST_P (Dialogs, AQuestionThatCannotBeUndoneTakesAClickNotReturn)
     {
         kest::askYesNo (&parent, &look, "Delete preset", "The trash can't take it. Delete it for good?", "DELETE", "CANCEL",
                         [&] { ++yes; }, kest::ReturnAnswers::no);
-        return waitForAlert();
+        return gui::waitForAlert (deadlineMs);
     };
 
     auto* alert = ask();
@@ -270,7 +259,7 @@ TEST_P (Dialogs, AQuestionThatCannotBeUndoneTakesAClickNotReturn)
     EXPECT_EQ (gui::alertButtons (*alert), "DELETE|CANCEL");
     screenshot (*alert, "question-return-says-no");
     ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_EQ (yes, 0) << "Return cancels";
 
     // A click on the key, and Return after it, still only say yes once.
@@ -280,12 +269,12 @@ TEST_P (Dialogs, AQuestionThatCannotBeUndoneTakesAClickNotReturn)
     ASSERT_NE (del, nullptr);
     EXPECT_FALSE (del->getWantsKeyboardFocus());
     gui::click (*del);
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_EQ (yes, 1);
 
     ASSERT_NE (ask(), nullptr);
     ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_EQ (yes, 1);
 }
 
@@ -294,7 +283,7 @@ TEST_P (Dialogs, AMessageClosesWithReturnOrEscape)
     for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
     {
         kest::showMessage (&parent, &look, "VAMOR", "The preset could not be saved: the presets folder is not writable.");
-        auto* alert = waitForAlert();
+        auto* alert = gui::waitForAlert (deadlineMs);
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (gui::alertButtons (*alert), "OK");
         if (key == juce::KeyPress::returnKey)
@@ -311,7 +300,7 @@ TEST_P (Dialogs, AMessageClosesWithReturnOrEscape)
         EXPECT_EQ (keyFill, kest::accentColour()) << keyFill.toDisplayString (true);
 
         ASSERT_TRUE (gui::pressKey (juce::KeyPress (key)));
-        ASSERT_TRUE (waitUntilClosed());
+        ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     }
 }
 
@@ -352,14 +341,14 @@ TEST_P (Dialogs, TheKeyboardGoesBackToWhatHadItWhenADialogCloses)
 
     const auto close = [&] (const Case& c)
     {
-        auto* alert = waitForAlert();
+        auto* alert = gui::waitForAlert (deadlineMs);
         ASSERT_NE (alert, nullptr);
         EXPECT_FALSE (card.hasKeyboardFocus (true)) << "the dialog has the keyboard while it is open";
         if (c.buttonOrNull != nullptr)
             gui::click (*button (*alert, c.buttonOrNull));
         else
             EXPECT_TRUE (gui::pressKey (juce::KeyPress (c.key)));
-        ASSERT_TRUE (waitUntilClosed());
+        ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     };
 
     for (const auto& c : cases)
@@ -374,7 +363,7 @@ TEST_P (Dialogs, TheKeyboardGoesBackToWhatHadItWhenADialogCloses)
     // What had it went while the dialog was open: the parent takes it.
     card.grabKeyboardFocus();
     cases[0].open();
-    ASSERT_NE (waitForAlert(), nullptr);
+    ASSERT_NE (gui::waitForAlert (deadlineMs), nullptr);
     card.setVisible (false);
     close (cases[0]);
     EXPECT_TRUE (pumpMessages (deadlineMs, [&] { return parent.hasKeyboardFocus (false); }));
@@ -393,10 +382,10 @@ TEST_P (Dialogs, ADialogNeverOutlivesItsParent)
 {
     int yes = 0;
     kest::askYesNo (&parent, &look, "Save preset", "Replace it?", "REPLACE", "CANCEL", [&] { ++yes; });
-    ASSERT_NE (waitForAlert(), nullptr);
+    ASSERT_NE (gui::waitForAlert (deadlineMs), nullptr);
     EXPECT_EQ (kest::openDialogs (&parent).size(), 1);
     kest::dismissDialogs (&parent);
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_EQ (yes, 0) << "dismissed with result 0";
     EXPECT_TRUE (kest::openDialogs (&parent).isEmpty());
 
@@ -435,14 +424,14 @@ TEST_P (Dialogs, AnAlertMadeOutsideTheDialogFunctionsGetsThePanelToo)
     int result = -1;
     prompt->enterModalState (true, juce::ModalCallbackFunction::create ([&] (int r) { result = r; }), true);
 
-    auto* alert = waitForAlert();
+    auto* alert = gui::waitForAlert (deadlineMs);
     ASSERT_EQ (alert, prompt);
     screenshot (*alert, "prompt");
     const auto panel = gui::pixelAt (gui::capture (*alert), gui::windowPixelOf (*alert, { 8.0f, alert->getHeight() / 2.0f }));
     EXPECT_GT (panel.getRed(), panel.getBlue() + 10) << panel.toDisplayString (true);
 
     ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
-    ASSERT_TRUE (waitUntilClosed());
+    ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_TRUE (pumpMessages (deadlineMs, [&] { return result == 0; }));
 }
 

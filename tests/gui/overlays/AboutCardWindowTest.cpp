@@ -108,7 +108,7 @@ TEST_P (AboutCardWindow, ManualAndWebKeysOpenAndTheCloseButtonAsksToClose)
     gui::click (card.getManualKey());
     EXPECT_EQ (manuals, 1);
     gui::click (card.getWebKey());
-    EXPECT_EQ (opened.calls.joinIntoString ("|"), "xdg-open https://kestdsp.example");
+    EXPECT_EQ (opened.calls.joinIntoString ("|"), "xdg-open|https://kestdsp.example");
 
     gui::hover (card.getWebKey(), card.getWebKey().getLocalBounds().getCentre().toFloat());
     screenshot ("about-hover");

@@ -114,17 +114,6 @@ juce::File scratchFolder()
     return folder;
 }
 
-juce::AlertWindow* waitForAlert()
-{
-    juce::AlertWindow* alert = nullptr;
-    pumpMessages (5000, [&]
-    {
-        alert = gui::topmostAlertWindow();
-        return alert != nullptr && alert->isShowing();
-    });
-    return alert;
-}
-
 juce::String messageOf (juce::AlertWindow& alert)
 {
     return alert.getProperties()[kest::alertMessageProperty].toString();

@@ -37,7 +37,6 @@ protected:
 // A folder of the test's own under the temporary HOME, emptied.
 juce::File scratchFolder();
 
-juce::AlertWindow* waitForAlert();
 juce::String messageOf (juce::AlertWindow& alert);
 // Clicks the button through the alert's peer; false when there is none.
 bool pressAlertButton (juce::AlertWindow& alert, const juce::String& text);

@@ -89,7 +89,7 @@ TEST_P (PresetFilesAtScale, ATakenNameAsksAndOnlyReplaceRewritesIt)
     };
 
     saveAs ("Bass");
-    auto* question = waitForAlert();
+    auto* question = gui::waitForAlert();
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (question->getName(), "Save preset");
     EXPECT_EQ (messageOf (*question), "A preset named \"Bass\" exists. Replace it?");
@@ -100,7 +100,7 @@ TEST_P (PresetFilesAtScale, ATakenNameAsksAndOnlyReplaceRewritesIt)
 
     // CANCEL goes back to the card as it was typed.
     ASSERT_TRUE (pressAlertButton (*question, "CANCEL"));
-    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+    EXPECT_TRUE (gui::waitForNoAlert());
     EXPECT_EQ (file.loadFileAsString(), before) << "CANCEL keeps the bytes";
     ASSERT_EQ (plate(), card);
     EXPECT_FALSE (card->isClosing());
@@ -111,7 +111,7 @@ TEST_P (PresetFilesAtScale, ATakenNameAsksAndOnlyReplaceRewritesIt)
     card->getNameBox().selectAll();
     gui::typeText ("Bass:");
     gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    question = waitForAlert();
+    question = gui::waitForAlert();
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (messageOf (*question), "A preset named \"Bass\" exists. Replace it?");
     ASSERT_TRUE (pressAlertButton (*question, "REPLACE"));
@@ -193,12 +193,10 @@ TEST_P (PresetFilesAtScale, WhenTheTrashCannotTakeAPresetTheEditorAsksBeforeDele
         gui::click (*browser, rowPoint (*browser, 0), juce::ModifierKeys::rightButtonModifier);
         if (! gui::pickMenuItem ("Delete..."))
             return nullptr;
-        auto* prompt = waitForAlert();
+        auto* prompt = gui::waitForAlert();
         if (prompt == nullptr || ! pressAlertButton (*prompt, "Delete"))
             return nullptr;
-        juce::AlertWindow* question = nullptr;
-        pumpMessages (5000, [&] { return (question = gui::topmostAlertWindow()) != nullptr && question != prompt; });
-        return question;
+        return gui::waitForAlert (5000, prompt);
     };
 
     auto* question = deleteThroughTheRowMenu();
@@ -210,7 +208,7 @@ TEST_P (PresetFilesAtScale, WhenTheTrashCannotTakeAPresetTheEditorAsksBeforeDele
     shootScreen ("delete-for-good-question", question);
 
     ASSERT_TRUE (pressAlertButton (*question, "CANCEL"));
-    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+    ASSERT_TRUE (gui::waitForNoAlert());
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (namesListed (*browser), juce::StringArray ("Doomed Kick"));
 
@@ -239,13 +237,13 @@ TEST_F (PresetDialogs, AnUnwritableFolderSaysSoAndKeepsTheCard)
     card->getDescriptionBox().setText ("Bright and forward", false);
     gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
 
-    auto* message = waitForAlert();
+    auto* message = gui::waitForAlert();
     ASSERT_NE (message, nullptr);
     EXPECT_EQ (message->getName() + ": " + messageOf (*message) + " [" + gui::alertButtons (*message) + "]",
                "VAMOR: The preset could not be saved: the presets folder is not writable. [OK]");
     shootScreen ("not-writable-message", message);
     pressAlertButton (*message, "OK");
-    ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+    ASSERT_TRUE (gui::waitForNoAlert());
 
     ASSERT_EQ (plate(), card) << "the card stays with what was typed";
     EXPECT_EQ (card->getNameBox().getText(), "Lead");
@@ -415,11 +413,11 @@ TEST_F (PresetDialogs, ImportReadsOnlyPresetFilesOfThisProduct)
         EXPECT_EQ (chooser->getName(), "Load preset file");
         ASSERT_TRUE (chooseFile (*chooser, file.getFullPathName()));
 
-        auto* message = waitForAlert();
+        auto* message = gui::waitForAlert();
         ASSERT_NE (message, nullptr) << file.getFileName();
         EXPECT_EQ (messageOf (*message), "This is not a VAMOR preset file.");
         pressAlertButton (*message, "OK");
-        ASSERT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+        ASSERT_TRUE (gui::waitForNoAlert());
         EXPECT_EQ (processor.platform->currentName(), "Init");
     }
 
@@ -467,7 +465,7 @@ TEST_F (PresetDialogs, ExportProposesTheCurrentNameAndAsksBeforeReplacingAFileTh
             return nullptr;
         EXPECT_EQ (browserOf (*box)->getRoot(), corvane::userPresetsFolder());
         EXPECT_TRUE (chooseFile (*box, name));
-        return waitForAlert();
+        return gui::waitForAlert();
     };
 
     auto* question = exportAs ("Kick");
@@ -477,7 +475,7 @@ TEST_F (PresetDialogs, ExportProposesTheCurrentNameAndAsksBeforeReplacingAFileTh
     EXPECT_EQ (gui::alertButtons (*question), "REPLACE|CANCEL");
     shootScreen ("export-replace-question", question);
     ASSERT_TRUE (pressAlertButton (*question, "CANCEL"));
-    EXPECT_TRUE (pumpMessages (5000, [] { return gui::topmostAlertWindow() == nullptr; }));
+    EXPECT_TRUE (gui::waitForNoAlert());
     EXPECT_EQ (kick.loadFileAsString(), before);
     EXPECT_EQ (processor.platform->currentName(), "Init");
 
@@ -520,7 +518,7 @@ TEST_F (PresetDialogs, ClosingTheEditorTakesItsChooserAndQuestionsAlong)
     auto* box = waitForChooser();
     ASSERT_NE (box, nullptr);
     ASSERT_TRUE (chooseFile (*box, "Kick"));
-    juce::Component::SafePointer<juce::AlertWindow> question (waitForAlert());
+    juce::Component::SafePointer<juce::AlertWindow> question (gui::waitForAlert());
     ASSERT_NE (question, nullptr);
     setPlainValue (processor, "amount", 8.0f);
     closeEditor();
@@ -534,7 +532,7 @@ TEST_F (PresetDialogs, ClosingTheEditorTakesItsChooserAndQuestionsAlong)
     box = waitForChooser();
     ASSERT_NE (box, nullptr);
     ASSERT_TRUE (chooseFile (*box, "Kick.vamor"));
-    juce::Component::SafePointer<juce::AlertWindow> overwrite (waitForAlert());
+    juce::Component::SafePointer<juce::AlertWindow> overwrite (gui::waitForAlert());
     ASSERT_NE (overwrite, nullptr) << "the chooser asks about a file it sees";
     shootScreen ("chooser-overwrite-question", overwrite);
     closeEditor();

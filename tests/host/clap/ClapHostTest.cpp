@@ -676,14 +676,7 @@ TEST (ClapMainThread, ThePluginCallsMainThreadFunctionsFromTheMainThreadOnly)
             EventList events;
             events.addMidi (0, 0xB0, 7, (uint8_t) controllerValue.load());
             OutputEvents sent;
-            clap_process_t p {};
-            p.frames_count = blockSize;
-            p.audio_inputs = inBuffers;
-            p.audio_inputs_count = 1;
-            p.audio_outputs = outBuffers;
-            p.audio_outputs_count = 1;
-            p.in_events = events.get();
-            p.out_events = sent.get();
+            auto p = processCall (blockSize, inBuffers, 1, outBuffers, 1, events.get(), sent.get());
             h.plugin()->process (h.plugin(), &p);
             ++blocks;
             std::this_thread::sleep_for (std::chrono::milliseconds (5));

@@ -72,14 +72,7 @@ TEST (ClapRealtime, ProcessAllocatesNothingAndLocksOnlyToApplyHostValues)
             ++errors;
         for (int b = 0; b < numBlocks; ++b)
         {
-            clap_process_t p {};
-            p.frames_count = block;
-            p.audio_inputs = inputs;
-            p.audio_inputs_count = 2;
-            p.audio_outputs = outputs;
-            p.audio_outputs_count = 1;
-            p.in_events = lists[(size_t) b];
-            p.out_events = outEvents.get();
+            auto p = processCall (block, inputs, 2, outputs, 1, lists[(size_t) b], outEvents.get());
 
             const int allocationsBefore = probe::allocations(), locksBefore = probe::locks();
             {

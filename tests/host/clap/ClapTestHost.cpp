@@ -325,6 +325,21 @@ bool TestHost::pumpUntil (int deadlineMs, const std::function<bool()>& condition
     }
 }
 
+clap_process_t processCall (uint32_t frames, const clap_audio_buffer_t* inputs, uint32_t inputCount,
+                            clap_audio_buffer_t* outputs, uint32_t outputCount,
+                            const clap_input_events_t* in, const clap_output_events_t* out)
+{
+    clap_process_t p {};
+    p.frames_count = frames;
+    p.audio_inputs = inputs;
+    p.audio_inputs_count = inputCount;
+    p.audio_outputs = outputs;
+    p.audio_outputs_count = outputCount;
+    p.in_events = in;
+    p.out_events = out;
+    return p;
+}
+
 bool TestHost::process (juce::AudioBuffer<float>& audio, int blockSize, const juce::AudioBuffer<float>* sidechain,
                         std::function<void (int, int, EventList&)> eventsForBlock, OutputEvents* out)
 {
@@ -364,15 +379,8 @@ bool TestHost::process (juce::AudioBuffer<float>& audio, int blockSize, const ju
         if (eventsForBlock)
             eventsForBlock (block, start, events);
 
-        clap_process_t p {};
+        auto p = processCall ((uint32_t) n, inputs, 2, outputs, 1, events.get(), out != nullptr ? out->get() : ignored.get());
         p.steady_time = start;
-        p.frames_count = (uint32_t) n;
-        p.audio_inputs = inputs;
-        p.audio_inputs_count = 2;
-        p.audio_outputs = outputs;
-        p.audio_outputs_count = 1;
-        p.in_events = events.get();
-        p.out_events = out != nullptr ? out->get() : ignored.get();
 
         if (instance->process (instance, &p) == CLAP_PROCESS_ERROR)
         {

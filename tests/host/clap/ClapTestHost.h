@@ -143,6 +143,12 @@ private:
     std::vector<std::string> elsewhere;
 };
 
+// One process call's record over these buffers and event lists; steady time 0
+// and no transport unless the caller sets them.
+clap_process_t processCall (uint32_t frames, const clap_audio_buffer_t* inputs, uint32_t inputCount,
+                            clap_audio_buffer_t* outputs, uint32_t outputCount,
+                            const clap_input_events_t* in, const clap_output_events_t* out);
+
 // Streams over a byte vector that move at most `chunk` bytes per call.
 struct ChunkedOutput
 {

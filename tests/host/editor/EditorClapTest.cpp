@@ -257,15 +257,8 @@ TEST_F (ClapEditor, AClickedPresetStepLandsWhenTheWindowClosesAtOnce)
         outputs[0] = { out, nullptr, 2, 0, 0 };
         EventList events;
         OutputEvents ignored;
-        clap_process_t p {};
+        auto p = processCall (RealTimeLoop::blockFrames, inputs, 1, outputs, 1, events.get(), ignored.get());
         p.steady_time = (int64_t) block * RealTimeLoop::blockFrames;
-        p.frames_count = RealTimeLoop::blockFrames;
-        p.audio_inputs = inputs;
-        p.audio_inputs_count = 1;
-        p.audio_outputs = outputs;
-        p.audio_outputs_count = 1;
-        p.in_events = events.get();
-        p.out_events = ignored.get();
         host.plugin()->process (host.plugin(), &p);
         return output.getMagnitude (0, RealTimeLoop::blockFrames);
     });

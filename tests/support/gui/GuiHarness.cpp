@@ -293,6 +293,45 @@ juce::AlertWindow* topmostAlertWindow()
     return nullptr;
 }
 
+namespace
+{
+// The topmost window `find` gives other than `other` (which may be gone by
+// then: only its address counts); null at the deadline.
+template <typename Window>
+Window* waitForWindow (int deadlineMs, const juce::Component* other, Window* (*find)())
+{
+    Window* found = nullptr;
+    pumpMessages (deadlineMs, [&]
+    {
+        found = find();
+        if (found == other)
+            found = nullptr;
+        return found != nullptr;
+    });
+    return found;
+}
+} // namespace
+
+juce::AlertWindow* waitForAlert (int deadlineMs, const juce::Component* other)
+{
+    return waitForWindow (deadlineMs, other, &topmostAlertWindow);
+}
+
+bool waitForNoAlert (int deadlineMs)
+{
+    return pumpMessages (deadlineMs, [] { return topmostAlertWindow() == nullptr; });
+}
+
+juce::Component* waitForMenu (int deadlineMs, const juce::Component* other)
+{
+    return waitForWindow (deadlineMs, other, &topmostMenuWindow);
+}
+
+bool waitForNoMenu (int deadlineMs)
+{
+    return pumpMessages (deadlineMs, [] { return topmostMenuWindow() == nullptr; });
+}
+
 juce::String alertText (juce::AlertWindow& alert)
 {
     for (auto* child : alert.getChildren())

@@ -19,8 +19,9 @@
 //   coordinates: mouseMove/Down/Up, click, doubleClick, drag, wheel, pressKey,
 //   typeText (keys go to the focused component, as the peer routes them);
 // - pumpMessages (deadlineMs, condition) to wait for what the input causes;
-// - topmostModal/MenuWindow/AlertWindow and pickMenuItem: popup menus and
-//   alerts are windows of their own, and input goes through their peers too;
+// - topmostModal/MenuWindow/AlertWindow, waitForAlert/Menu, waitForNoAlert/Menu
+//   and pickMenuItem: popup menus and alerts are windows of their own, and
+//   input goes through their peers too;
 // - capture(): the screen where a window lies, read back from the X server
 //   with every window over it (a menu, an alert, a tip), as a user sees it;
 //   pixelAt() for pixel checks, saveScreenshot() into
@@ -105,6 +106,15 @@ void typeText (const juce::String& text);
 juce::Component* topmostModal();
 juce::Component* topmostMenuWindow();
 juce::AlertWindow* topmostAlertWindow();
+// Waits up to deadlineMs for an alert window and returns the topmost one, null
+// when none showed. With `other`, for one other than that (the question that
+// follows another, which may be gone by then).
+juce::AlertWindow* waitForAlert (int deadlineMs = 5000, const juce::Component* other = nullptr);
+// Waits up to deadlineMs until no alert window shows; false when one still does.
+bool waitForNoAlert (int deadlineMs = 5000);
+// The same for popup menus: with `other`, for a submenu over that menu.
+juce::Component* waitForMenu (int deadlineMs = 5000, const juce::Component* other = nullptr);
+bool waitForNoMenu (int deadlineMs = 5000);
 // An alert's text as its accessible label carries it: title, ". ", message.
 juce::String alertText (juce::AlertWindow& alert);
 // The alert's buttons, left to right, joined with "|".

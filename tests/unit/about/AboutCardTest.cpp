@@ -235,7 +235,7 @@ TEST (AboutCard, ManualAndWebKeysOpenThroughTheKitsOpener)
     kest::AboutCard withAddress (info);
     click (withAddress.getManualKey());
     click (withAddress.getWebKey());
-    EXPECT_EQ (opened.calls.joinIntoString ("|"), "xdg-open https://kestdsp.example/vamor/manual|xdg-open https://kestdsp.example");
+    EXPECT_EQ (opened.calls.joinIntoString ("|"), "xdg-open|https://kestdsp.example/vamor/manual|xdg-open|https://kestdsp.example");
 
     // Nothing to open: nothing happens. An address with shell text is refused by the opener.
     info.manualUrl.clear();

@@ -104,7 +104,7 @@ TEST_F (UserManual, OpensTheFirstCopyThatIsAFileAndThatOpens)
         // The next one starts only when the previous opener has failed.
         const juce::String targets[] = { documentsCopy().getFullPathName(), moduleCopy().getFullPathName(), page };
         EXPECT_EQ (opener.calls.size(), c.opens);
-        EXPECT_EQ (opener.calls[opener.calls.size() - 1], "xdg-open " + targets[c.expectedLast]);
+        EXPECT_EQ (opener.calls[opener.calls.size() - 1], "xdg-open|" + targets[c.expectedLast]);
     }
 }
 
@@ -114,20 +114,20 @@ TEST_F (UserManual, OnlyRegularFilesCount)
     ASSERT_TRUE (documentsCopy().createDirectory());
     place (moduleCopy());
     corvane::ui::openFirstManual (locations());
-    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + moduleCopy().getFullPathName());
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open|" + moduleCopy().getFullPathName());
 
     ASSERT_TRUE (documentsCopy().deleteRecursively());
     ASSERT_EQ (mkfifo (documentsCopy().getFullPathName().toRawUTF8(), 0600), 0);
     opener.calls.clear();
     corvane::ui::openFirstManual (locations());
-    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + moduleCopy().getFullPathName());
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open|" + moduleCopy().getFullPathName());
 
     ASSERT_TRUE (documentsCopy().deleteFile());
     ASSERT_TRUE (root.getChildFile ("gone.pdf").createSymbolicLink (documentsCopy(), true));
     ASSERT_TRUE (moduleCopy().deleteFile());
     opener.calls.clear();
     corvane::ui::openFirstManual (locations());
-    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + page);
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open|" + page);
 
     // A link to a real PDF is followed.
     place (root.getChildFile ("real.pdf"));
@@ -135,7 +135,7 @@ TEST_F (UserManual, OnlyRegularFilesCount)
     ASSERT_TRUE (root.getChildFile ("real.pdf").createSymbolicLink (documentsCopy(), true));
     opener.calls.clear();
     corvane::ui::openFirstManual (locations());
-    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + documentsCopy().getFullPathName());
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open|" + documentsCopy().getFullPathName());
 }
 
 TEST_F (UserManual, AnOpenerThatCannotStartMovesOnAtOnce)
@@ -144,7 +144,7 @@ TEST_F (UserManual, AnOpenerThatCannotStartMovesOnAtOnce)
     place (moduleCopy());
     opener.unstartable.add (documentsCopy().getFullPathName());
     corvane::ui::openFirstManual (locations());
-    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + documentsCopy().getFullPathName() + "|xdg-open " + moduleCopy().getFullPathName());
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open|" + documentsCopy().getFullPathName() + "|xdg-open|" + moduleCopy().getFullPathName());
 }
 
 TEST_F (UserManual, TheRunningModuleLooksInTheUsersDocuments)
@@ -155,7 +155,7 @@ TEST_F (UserManual, TheRunningModuleLooksInTheUsersDocuments)
     place (copy);
 
     corvane::ui::openUserManual();
-    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + copy.getFullPathName());
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open|" + copy.getFullPathName());
     copy.deleteFile();
 }
 
@@ -189,5 +189,5 @@ TEST (AboutInformation, TheManualKeyOpensTheWebPageWhenNothingIsInstalled)
     Opener opener;
     kest::AboutCard card (corvane::ui::aboutInfo());
     click (card.getManualKey());
-    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open " + page);
+    EXPECT_EQ (opener.calls.joinIntoString ("|"), "xdg-open|" + page);
 }

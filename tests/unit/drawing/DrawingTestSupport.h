@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ImageCompare.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace vamor::test
@@ -10,19 +12,6 @@ inline juce::Image blankImage (int w, int h, juce::Colour fill = juce::Colours::
     if (! fill.isTransparent())
         image.clear (image.getBounds(), fill);
     return image;
-}
-
-inline bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
-                return false;
-
-    return true;
 }
 
 // Smallest rectangle holding every pixel with some alpha; empty when none.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace
 {
 const juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("cross-process-lock");
@@ -33,4 +37,43 @@ TEST (CrossProcessLock, NoFolderNoLock)
     kest::CrossProcessLock lock (folder.getChildFile ("missing/settings.xml.lock"), 1000);
     EXPECT_FALSE (lock.isLocked());
     EXPECT_FALSE (lock.failureReason().isEmpty());
+}
+
+// One instance changing the settings in a loop takes the lock again a moment after
+// it let it go. Another that waits must still get its turn: seen starved past its
+// time-out when a loaded disk made every hold long.
+TEST (CrossProcessLock, AHolderTakingItAgainAtOnceDoesNotStarveOneThatWaits)
+{
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto lockFile = folder.getChildFile ("settings.xml.lock");
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> rounds { 0 };
+    std::thread busy ([&]
+    {
+        while (! stop)
+        {
+            kest::CrossProcessLock held (lockFile, 5000);
+            if (held.isLocked())
+            {
+                ++rounds;
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+        }
+    });
+
+    while (rounds.load() < 2)
+        std::this_thread::yield();
+
+    int taken = 0;
+    for (int i = 0; i < 50; ++i)
+    {
+        kest::CrossProcessLock waiter (lockFile, 250);
+        taken += waiter.isLocked() ? 1 : 0;
+    }
+
+    stop = true;
+    busy.join();
+    EXPECT_EQ (taken, 50);
+    folder.deleteRecursively();
 }

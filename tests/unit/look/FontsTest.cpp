@@ -3,6 +3,7 @@
 #include "resources/FontResources.h"
 
 #include "ResourceBuildPaths.h"
+#include "tests/support/ImageCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -236,16 +237,9 @@ juce::Image render (const juce::Font& font, const juce::String& text)
     g.drawText (text, image.getBounds().toFloat().translated (0.3f, 0.0f), juce::Justification::centredLeft, false);
     return image;
 }
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 } // namespace
+
+using vamor::test::samePixels;
 
 // The kit reads its faces with FreeType itself (the framework's reader lists
 // every installed font first): the glyphs, advances and kerning must be those

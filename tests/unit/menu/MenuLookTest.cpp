@@ -4,7 +4,7 @@
 #include "kit/menus/MenuDrawing.h"
 #include "kit/menus/MenuRows.h"
 
-#include "ImageCompare.h"
+#include "tests/support/ImageCompare.h"
 #include "tests/support/Contrast.h"
 #include "tests/support/JuceTestEnvironment.h"
 

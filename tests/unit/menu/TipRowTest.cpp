@@ -4,7 +4,7 @@
 #include "kit/menus/MenuTooltips.h"
 #include "kit/menus/TipRow.h"
 
-#include "ImageCompare.h"
+#include "tests/support/ImageCompare.h"
 #include "tests/support/JuceTestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -2,35 +2,13 @@
 #include "kit/files/DownloadLink.h"
 #include "kit/files/OpenExternally.h"
 #include "tests/support/JuceTestEnvironment.h"
+#include "tests/support/RecordingLauncher.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-namespace
-{
-// Records what would be started and starts a harmless stand-in that ends with exitCode.
-struct RecordingLauncher
-{
-    explicit RecordingLauncher (int code = 0) : exitCode (code)
-    {
-        previous = kest::setProcessLauncher ([this] (const juce::StringArray& arguments)
-        {
-            calls.add (arguments.joinIntoString ("|"));
-            auto process = std::make_unique<juce::ChildProcess>();
-            if (! process->start (juce::StringArray { "sh", "-c", "exit " + juce::String (exitCode) }, 0))
-                return std::unique_ptr<juce::ChildProcess>();
-            return process;
-        });
-    }
-
-    ~RecordingLauncher() { kest::setProcessLauncher (previous); }
-
-    int exitCode;
-    juce::StringArray calls;
-    kest::ProcessLauncher previous;
-};
-} // namespace
+using vamor::test::RecordingLauncher;
 
 TEST (DownloadLink, OnlyPlainHttpsAddressesPass)
 {
@@ -101,14 +79,16 @@ TEST (OpenExternally, HandsOnlyExistingAbsolutePathsAndDownloadLinksToXdgOpen)
 
 TEST (OpenExternally, ReportsAFailingOpenerLaterOnTheMessageThread)
 {
-    for (int code : { 0, 3 })
+    for (bool fails : { false, true })
     {
-        RecordingLauncher launcher (code);
+        RecordingLauncher launcher;
+        if (fails)
+            launcher.failing.add ("https://kestdsp.example/");
         bool failed = false;
         ASSERT_TRUE (kest::openExternally ("https://kestdsp.example/", [&] { failed = true; }));
         EXPECT_FALSE (failed) << "never at once";
 
-        if (code == 0)
+        if (! fails)
         {
             onlinetest::pumpFor (1000);
             EXPECT_FALSE (failed);
@@ -122,9 +102,9 @@ TEST (OpenExternally, ReportsAFailingOpenerLaterOnTheMessageThread)
 
 TEST (OpenExternally, ALauncherThatCannotStartIsAFailure)
 {
-    auto previous = kest::setProcessLauncher ([] (const juce::StringArray&) { return std::unique_ptr<juce::ChildProcess>(); });
+    RecordingLauncher launcher;
+    launcher.unstartable.add ("https://kestdsp.example/");
     EXPECT_FALSE (kest::openExternally ("https://kestdsp.example/"));
-    kest::setProcessLauncher (previous);
 }
 
 TEST (OpenExternally, TheRealLauncherPassesTheTargetAsOneArgumentWithoutAShell)

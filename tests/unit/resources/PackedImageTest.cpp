@@ -28,7 +28,7 @@ juce::MemoryBlock packedBytes (const juce::String& fileName)
 }
 
 // True when both images have the same format, size and pixel bytes.
-bool samePixels (const juce::Image& a, const juce::Image& b, int bTop = 0)
+bool samePixelBytes (const juce::Image& a, const juce::Image& b, int bTop = 0)
 {
     if (a.getFormat() != b.getFormat() || a.getWidth() != b.getWidth() || bTop + a.getHeight() > b.getHeight())
         return false;
@@ -82,14 +82,14 @@ TEST (PackedImages, HoldThePixelsTheFrameworkReadsFromTheGeneratedFiles)
         ASSERT_TRUE (packed.isValid());
         EXPECT_EQ (packed.getNumFrames() * packed.getFrameHeight(), original.getHeight());
 
-        EXPECT_TRUE (samePixels (packed.decodeAll(), original));
+        EXPECT_TRUE (samePixelBytes (packed.decodeAll(), original));
 
         // Each frame alone, the key frame's and the others against it.
         const auto key = packed.decodeFrame (packed.getKeyFrame());
         for (int frame = 0; frame < packed.getNumFrames(); ++frame)
         {
             const auto image = packed.decodeFrame (frame, key);
-            ASSERT_TRUE (samePixels (image, original, frame * packed.getFrameHeight())) << "frame " << frame;
+            ASSERT_TRUE (samePixelBytes (image, original, frame * packed.getFrameHeight())) << "frame " << frame;
             ASSERT_EQ (image.getHeight(), packed.getFrameHeight());
         }
     }

@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// Pixel checks shared by the menu tests.
+// Pixel checks shared by the tests that draw into images.
 namespace vamor::test
 {
 inline bool samePixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
