@@ -5,6 +5,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace kest
 {
@@ -18,18 +20,25 @@ const char* const symbolFamily = "DejaVu Sans";
 // The installed face of that family that fontconfig would pick for it, read
 // straight from its file: asking the framework for a font by name first has
 // it open every font file installed, to list them.
+// The lookup reads a configuration of its own and drops it afterwards: the
+// library's shared default one is never freed (a leak at every exit) and
+// belongs to the host as much as to us.
 juce::Typeface::Ptr findInstalledFace (const char* family)
 {
     juce::Typeface::Ptr face;
+    std::unique_ptr<FcConfig, decltype (&FcConfigDestroy)> config (FcInitLoadConfigAndFonts(), &FcConfigDestroy);
+    if (config == nullptr)
+        return face;
+
     auto* pattern = FcNameParse (reinterpret_cast<const FcChar8*> (family));
     if (pattern == nullptr)
         return face;
 
-    FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute (config.get(), pattern, FcMatchPattern);
     FcDefaultSubstitute (pattern);
 
     auto result = FcResultNoMatch;
-    if (auto* match = FcFontMatch (nullptr, pattern, &result))
+    if (auto* match = FcFontMatch (config.get(), pattern, &result))
     {
         FcChar8* foundFamily = nullptr;
         FcChar8* file = nullptr;
