@@ -277,7 +277,7 @@ private:
 
 juce::PopupMenu VamorEditor::buildMainMenu()
 {
-    return MainMenuBuilder (*this, processor).build();
+    return MainMenuBuilder (*this, vamorProcessor).build();
 }
 
 void VamorEditor::showMainMenu()
@@ -289,5 +289,5 @@ void VamorEditor::showMainMenu()
 
 void VamorEditor::copySystemInfo()
 {
-    juce::SystemClipboard::copyTextToClipboard (ui::setupSummary (processor));
+    juce::SystemClipboard::copyTextToClipboard (ui::setupSummary (vamorProcessor));
 }

@@ -36,7 +36,7 @@ std::function<void()> VamorEditor::act (VamorEditor& editor, std::function<void 
 
 VamorEditor::VamorEditor (VamorProcessor& p)
     : juce::AudioProcessorEditor (p),
-      processor (p),
+      vamorProcessor (p),
       panel (p, [] (const juce::String& id) { return ui::controlHelpText (id); })
 {
     kest::setAccentColour (kest::palette::brick);
@@ -49,7 +49,7 @@ VamorEditor::VamorEditor (VamorProcessor& p)
 
     topBar.setLogos (loadSvgResource ("monogram-cream.svg"), loadSvgResource ("wordmark-cream.svg"));
 
-    auto& platform = *processor.platform;
+    auto& platform = *vamorProcessor.platform;
     topBar.onPrev = [&platform] { platform.step (-1); };
     topBar.onNext = [&platform] { platform.step (1); };
     topBar.onDefault = [&platform] { platform.loadFactoryPreset (0, false); };
@@ -77,7 +77,7 @@ VamorEditor::VamorEditor (VamorProcessor& p)
     addAndMakeVisible (view);
 
     platform.changes().addChangeListener (this);
-    processor.undoManager.addChangeListener (this);
+    vamorProcessor.undoManager.addChangeListener (this);
     platform.midiLearn().addChangeListener (this);
 
     editorLink.onUpdateStateChanged = [this]
@@ -128,11 +128,11 @@ VamorEditor::~VamorEditor()
         kest::closeModalWindow (*menu);
 
     // The listen modes make sense only while someone watches the panel.
-    processor.clearListenModes();
+    vamorProcessor.clearListenModes();
 
-    auto& platform = *processor.platform;
+    auto& platform = *vamorProcessor.platform;
     platform.changes().removeChangeListener (this);
-    processor.undoManager.removeChangeListener (this);
+    vamorProcessor.undoManager.removeChangeListener (this);
     platform.midiLearn().removeChangeListener (this);
 
     closeOverlay();
@@ -184,7 +184,7 @@ void VamorEditor::resized()
 
     // The user or the host resized the window: that is the new scale.
     uiScale = a;
-    processor.platform->setUiScale (a);
+    vamorProcessor.platform->setUiScale (a);
 }
 
 juce::Rectangle<int> VamorEditor::displayUserArea() const
@@ -244,7 +244,7 @@ bool VamorEditor::keyPressed (const juce::KeyPress& key)
     if (! mods.isCommandDown())
         return false;
 
-    auto& platform = *processor.platform;
+    auto& platform = *vamorProcessor.platform;
     const auto shift = mods.isShiftDown();
 
     switch (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()))
@@ -316,7 +316,7 @@ float VamorEditor::deviceScale() const
 
 void VamorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &processor.platform->midiLearn())
+    if (source == &vamorProcessor.platform->midiLearn())
     {
         refreshMidiBadges();
         return;
@@ -325,7 +325,7 @@ void VamorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
     refreshTopBar();
 
     // A load, a save or a restore changes what the open browser lists (recent presets, files).
-    if (source == &processor.platform->changes())
+    if (source == &vamorProcessor.platform->changes())
         refreshPresetBrowser();
 }
 
@@ -357,7 +357,7 @@ void VamorEditor::setTooltipsEnabled (bool on)
 
 void VamorEditor::refreshTopBar()
 {
-    auto& platform = *processor.platform;
+    auto& platform = *vamorProcessor.platform;
 
     juce::String bank ("FACTORY");
     if (platform.currentBank() == corvane::PresetBank::user)
@@ -373,6 +373,6 @@ void VamorEditor::refreshTopBar()
 
 void VamorEditor::refreshMidiBadges()
 {
-    const auto& map = processor.platform->midiLearn();
+    const auto& map = vamorProcessor.platform->midiLearn();
     panel.setLearnState (map.learnTargetId(), map.mappings());
 }

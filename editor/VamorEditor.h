@@ -166,7 +166,7 @@ private:
     // A message when the settings could not be saved (once for a run of failures).
     void tellSettingsSaveFailure();
 
-    VamorProcessor& processor;
+    VamorProcessor& vamorProcessor; // the base class keeps it too, as a plain AudioProcessor
     kest::MenuLook menuLook;
     kest::TooltipLook tooltipLook;
     // A tooltip window of no parent while one of this editor's menus is open.

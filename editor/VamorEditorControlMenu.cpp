@@ -71,14 +71,14 @@ bool hasRows (const juce::PopupMenu& menu)
 juce::PopupMenu VamorEditor::buildControlMenu (const juce::String& parameterId)
 {
     juce::PopupMenu menu;
-    auto* parameter = processor.parameters.getParameter (parameterId);
+    auto* parameter = vamorProcessor.parameters.getParameter (parameterId);
     if (parameter == nullptr)
         return menu;
 
     menu.addSectionHeader (parameter->getName (40));
-    addValueRows (menu, *this, processor, *parameter);
+    addValueRows (menu, *this, vamorProcessor, *parameter);
     menu.addSeparator();
-    addMidiRows (menu, *this, processor.platform->midiLearn(), parameterId);
+    addMidiRows (menu, *this, vamorProcessor.platform->midiLearn(), parameterId);
 
     if (const auto help = corvane::ui::controlHelpText (parameterId); help.isNotEmpty())
     {

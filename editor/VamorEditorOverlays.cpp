@@ -83,7 +83,7 @@ void VamorEditor::showPresetBrowser (bool show)
     ui::PresetFeedHooks hooks;
     hooks.editUserPreset = [this] (const corvane::UserPresetPath& file) { showEditMeta (file); };
     hooks.trashRefused = [this] (const corvane::UserPresetPath& file) { askDeleteForGood (file); };
-    auto callbacks = ui::presetCallbacks (processor, std::move (hooks));
+    auto callbacks = ui::presetCallbacks (vamorProcessor, std::move (hooks));
     callbacks.saveAs = [this] { showSaveAs(); };
     callbacks.close = [this]
     {
@@ -184,8 +184,8 @@ void VamorEditor::showQuickStart (bool show)
     if (getOpenQuickStart() != nullptr)
         return;
 
-    auto& platform = *processor.platform;
-    auto tiles = ui::quickStartPanelTiles (ui::factoryBrowserEntries (processor.parameters));
+    auto& platform = *vamorProcessor.platform;
+    auto tiles = ui::quickStartPanelTiles (ui::factoryBrowserEntries (vamorProcessor.parameters));
     const auto selected = ui::quickStartSelection (tiles, platform.currentName());
 
     ui::QuickStartPanel::Callbacks callbacks;

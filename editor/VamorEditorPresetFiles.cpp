@@ -44,7 +44,7 @@ juce::String quoted (const juce::String& text)
 
 void VamorEditor::saveCurrentPreset()
 {
-    switch (processor.platform->saveCurrentPreset())
+    switch (vamorProcessor.platform->saveCurrentPreset())
     {
         case corvane::saveResult::saved:        refreshPresetBrowser(); break;
         case corvane::saveResult::unusableName: showSaveAs(); break;
@@ -55,7 +55,7 @@ void VamorEditor::saveCurrentPreset()
 
 void VamorEditor::showSaveAs()
 {
-    const auto record = processor.platform->makePresetRecord();
+    const auto record = vamorProcessor.platform->makePresetRecord();
     openCard = kest::PresetMetaPlate::show (view, "Save preset", true,
                                             { record.name, record.meta.category, record.meta.tags, record.meta.description },
                                             corvane::ui::plateOptions(),
@@ -71,7 +71,7 @@ void VamorEditor::showSaveAs()
 bool VamorEditor::saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
                               const juce::String& description, bool overwrite)
 {
-    switch (processor.platform->saveUserPreset (name, { category, tags, description }, overwrite))
+    switch (vamorProcessor.platform->saveUserPreset (name, { category, tags, description }, overwrite))
     {
         case corvane::saveResult::saved:
             refreshPresetBrowser();
@@ -131,7 +131,7 @@ bool VamorEditor::applyMetaEdit (const corvane::UserPresetPath& file, const kest
 {
     // The card keeps the name fixed. A failed rewrite keeps the card open with
     // what was typed, and says so.
-    const bool written = processor.platform->updateUserPresetMeta (file, { values.category, values.tags, values.description });
+    const bool written = vamorProcessor.platform->updateUserPresetMeta (file, { values.category, values.tags, values.description });
     refreshPresetBrowser();
     if (! written)
         showMessage (writeFailedText);
@@ -143,7 +143,7 @@ void VamorEditor::askDeleteForGood (const corvane::UserPresetPath& file)
     kest::askYesNo (&view, &menuLook, "Delete preset", "The trash can't take it. Delete it for good?", "DELETE", "CANCEL",
                     act (*this, [file] (VamorEditor& editor)
                     {
-                        editor.processor.platform->deleteUserPreset (file, corvane::DeleteMode::forGood);
+                        editor.vamorProcessor.platform->deleteUserPreset (file, corvane::DeleteMode::forGood);
                         editor.refreshPresetBrowser();
                     }),
                     kest::ReturnAnswers::no);
@@ -164,13 +164,13 @@ void VamorEditor::importPresetFile (const juce::FileChooser& chooser)
         return;
 
     // The Platform reads through the preset reader: size cap, untrusted XML, regular files only.
-    if (! processor.platform->loadPresetFile (file))
+    if (! vamorProcessor.platform->loadPresetFile (file))
         showMessage ("This is not a " + juce::String ("VAMOR") + " preset file.");
 }
 
 void VamorEditor::savePresetFile()
 {
-    const auto name = juce::File::createLegalFileName (processor.platform->currentName());
+    const auto name = juce::File::createLegalFileName (vamorProcessor.platform->currentName());
     launchFileChooser ("Save preset file", presetDialogFolder().getChildFile (name + ".vamor"),
                        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                            | juce::FileBrowserComponent::warnAboutOverwriting,
@@ -199,7 +199,7 @@ void VamorEditor::exportPresetFile (const juce::FileChooser& chooser)
 
 void VamorEditor::writePresetFileAs (const juce::File& chosen)
 {
-    if (! processor.platform->savePresetFileAs (chosen))
+    if (! vamorProcessor.platform->savePresetFileAs (chosen))
         showMessage ("The preset file could not be written.");
 
     refreshPresetBrowser();
