@@ -38,13 +38,13 @@ file(GLOB_RECURSE VAMOR_SOURCES CONFIGURE_DEPENDS
 target_sources(VAMOR PRIVATE ${VAMOR_SOURCES})
 
 target_include_directories(VAMOR PUBLIC "${CMAKE_SOURCE_DIR}")
-# GCC notes that the ABI for passing 32-byte vectors changed in GCC 4.6 wherever
+# GCC and Clang note that the ABI for passing 32-byte vectors changes wherever
 # the engine's eight-lane helpers are compiled for the baseline processor. They
 # are always inlined, so no such vector is ever passed between functions built
 # for different processors, and the note tells a reader nothing. GCC prints it
 # whatever a #pragma says; only the flag stops it. Public: tests and benchmarks
 # compile the engine's headers too.
-target_compile_options(VAMOR PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-psabi>)
+target_compile_options(VAMOR PUBLIC $<$<CXX_COMPILER_ID:GNU,Clang>:-Wno-psabi>)
 # Our code runs on one of the two builds of juce_audio_processors, chosen by
 # the program being linked: the plug-in's, or the one with VST3 hosting for a
 # program whose VAMOR_JUCE_HOSTING property is on (vamor_link_shared_code).

@@ -60,8 +60,12 @@ void VcaStage::reset() noexcept
 
 void VcaStage::smooth (const ControlRun& run, int numSamples) noexcept
 {
-    const bool settled = settle (current.outputGain, target.outputGain) & settle (current.mix, target.mix)
-                       & settle (current.makeUp, target.makeUp) & settle (current.amount, target.amount);
+    // Every value takes its step, settled or not: no short cut past a settle.
+    const bool gainSettled = settle (current.outputGain, target.outputGain);
+    const bool mixSettled = settle (current.mix, target.mix);
+    const bool makeUpSettled = settle (current.makeUp, target.makeUp);
+    const bool amountSettled = settle (current.amount, target.amount);
+    const bool settled = gainSettled && mixSettled && makeUpSettled && amountSettled;
     if (settled)
     {
         const Vec outputGain = splat (current.outputGain), mix = splat (current.mix);

@@ -121,7 +121,7 @@ bool isInPresetsFolder (const std::string& path)
 {
     const auto prefix = presetsFolderPrefix();
     return path.size() > prefix.size() && path.compare (0, prefix.size(), prefix) == 0
-        && path.find (juce::File::getSeparatorChar(), prefix.size()) == std::string::npos;
+        && path.find (static_cast<char> (juce::File::getSeparatorChar()), prefix.size()) == std::string::npos;
 }
 
 juce::String encodeListEntry (const juce::String& entry)

@@ -93,13 +93,13 @@ juce::File fileOf (const UserPresetPath& file)
 
 std::string fileNameOfPath (const std::string& path)
 {
-    const auto slash = path.find_last_of (juce::File::getSeparatorChar());
+    const auto slash = path.find_last_of (static_cast<char> (juce::File::getSeparatorChar()));
     return slash == std::string::npos ? path : path.substr (slash + 1);
 }
 
 std::string folderOfPath (const std::string& path)
 {
-    const auto slash = path.find_last_of (juce::File::getSeparatorChar());
+    const auto slash = path.find_last_of (static_cast<char> (juce::File::getSeparatorChar()));
     return slash == std::string::npos ? std::string() : path.substr (0, slash);
 }
 
