@@ -1,6 +1,7 @@
 #include "core/presets/UserPresetPath.h"
 #include "core/xml/StrictUtf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -121,12 +122,24 @@ std::optional<std::string> readFileAt (const std::string& path, size_t limit)
     std::ifstream in (nativePath (path), std::ios::binary);
     if (! in)
         return {};
-    std::string data;
-    data.resize (limit + 1);
-    in.read (data.data(), (std::streamsize) data.size());
-    if (in.bad() || (size_t) in.gcount() > limit)
-        return {};
-    data.resize ((size_t) in.gcount());
+
+    // Room for the size the file has now and one byte more; a file that grows
+    // meanwhile grows the buffer, up to one past the limit.
+    std::error_code error;
+    const auto size = std::filesystem::file_size (nativePath (path), error);
+    std::string data ((error ? 0 : (size_t) std::min<std::uintmax_t> (size, limit)) + 1, '\0');
+    size_t filled = 0;
+    for (;;)
+    {
+        in.read (data.data() + filled, (std::streamsize) (data.size() - filled));
+        filled += (size_t) in.gcount();
+        if (in.bad() || filled > limit)
+            return {};
+        if (in.eof())
+            break;
+        data.resize (std::min (filled * 2 + 4096, limit + 1));
+    }
+    data.resize (filled);
     return data;
 }
 
@@ -178,10 +191,15 @@ std::optional<std::string> readFileAt (const std::string& path, size_t limit)
     struct stat info;
     if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (size_t) info.st_size <= limit)
     {
-        std::string data (limit + 1, '\0');
+        // Room for the size fstat gave and one byte more, so the end shows without
+        // growing; a file that grows meanwhile grows the buffer, up to one past the limit.
+        std::string data ((size_t) info.st_size + 1, '\0');
         size_t filled = 0;
         for (;;)
         {
+            if (filled == data.size())
+                data.resize (std::min (filled * 2 + 4096, limit + 1));
+
             const auto n = ::read (fd, data.data() + filled, data.size() - filled);
             if (n < 0 && errno == EINTR)
                 continue;

@@ -1,7 +1,10 @@
 #include "core/presets/PresetFile.h"
+#include "core/presets/UserPresetPath.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 using namespace corvane;
@@ -226,6 +229,22 @@ TEST_F (PresetFileTest, OversizedFilesAreRefused)
     EXPECT_TRUE (readText (head + padding (maxPresetFileBytes) + tail).has_value());
     EXPECT_FALSE (readText (head + padding (maxPresetFileBytes + 1) + tail).has_value());
 }
+
+#if JUCE_LINUX
+// A file longer than the size it showed when opened (one that grows meanwhile; the
+// kernel's own files all show 0) is still read whole, and still refused past the limit.
+TEST (ReadFileAt, AFileLongerThanItsStatedSizeIsReadWholeUpToTheLimit)
+{
+    const std::string path = "/proc/self/environ";
+    std::ifstream in (path, std::ios::binary);
+    const std::string whole ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    ASSERT_GT (whole.size(), 1u);
+
+    EXPECT_EQ (readFileAt (path, (size_t) maxPresetFileBytes), whole);
+    EXPECT_EQ (readFileAt (path, whole.size()), whole);
+    EXPECT_FALSE (readFileAt (path, whole.size() - 1).has_value());
+}
+#endif
 
 TEST_F (PresetFileTest, WritingToAnUnusablePlaceFails)
 {
