@@ -247,8 +247,11 @@ void SettingsStore::reload()
 
 bool SettingsStore::apply (const std::function<void (juce::PropertySet&)>& change)
 {
+    // A change function that changes the settings itself (a nested update) changes
+    // current meanwhile: only what this one changed counts here, or it would undo that.
+    const auto before = current;
     juce::PropertySet values (false);
-    values.getAllProperties() = current;
+    values.getAllProperties() = before;
     change (values);
     const auto& after = values.getAllProperties();
 
@@ -256,11 +259,11 @@ bool SettingsStore::apply (const std::function<void (juce::PropertySet&)>& chang
     for (int i = 0; i < after.size(); ++i)
     {
         const auto& key = after.getAllKeys()[i];
-        const int before = indexOfKey (current, key);
-        if (before < 0 || current.getAllValues()[before] != after.getAllValues()[i])
+        const int index = indexOfKey (before, key);
+        if (index < 0 || before.getAllValues()[index] != after.getAllValues()[i])
             changes.emplace_back (key, after.getAllValues()[i]);
     }
-    for (const auto& key : current.getAllKeys())
+    for (const auto& key : before.getAllKeys())
         if (indexOfKey (after, key) < 0)
             changes.emplace_back (key, std::nullopt);
 

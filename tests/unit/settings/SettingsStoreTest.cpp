@@ -70,6 +70,26 @@ TEST_F (SettingsStoreTest, TwoCopiesChangingAtOnceLoseNothing)
     EXPECT_EQ (vst3.getValue ("clap-0", {}), "0") << "each reads what the other wrote";
 }
 
+// A change function may change the settings itself: that change joins the one being
+// written, and the outer change keeps it rather than taking its own older copy for all.
+TEST_F (SettingsStoreTest, AChangeMadeInsideAChangeKeepsBoth)
+{
+    SettingsStore store (file);
+    ASSERT_TRUE (set (store, "kept", "1"));
+
+    ASSERT_TRUE (store.update ([&] (juce::PropertySet& s)
+    {
+        s.setValue ("outer", "1");
+        EXPECT_TRUE (set (store, "inner", "1"));
+    }));
+
+    for (const auto* key : { "kept", "outer", "inner" })
+    {
+        EXPECT_EQ (store.getValue (key, {}), "1") << key;
+        EXPECT_EQ (onDisk().getValue (key, {}), "1") << key;
+    }
+}
+
 TEST_F (SettingsStoreTest, AFailedSaveHoldsInMemoryIsToldOnceAndGoesToDiskWithTheNextSave)
 {
     const auto blocked = folder.getChildFile ("blocked");
