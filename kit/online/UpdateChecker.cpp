@@ -143,12 +143,17 @@ bool UpdateChecker::shouldShowCritical()
     if (current.latest.isEmpty() || ! current.critical)
         return false;
 
+    // Read and set in one change under the shared lock: of two instances asking at
+    // once (two modules, two processes), only the first shows the alert.
     const auto key = criticalShownKey (current.latest);
-    if (settings::readBool (key, settings::defaults::criticalShown))
-        return false;
-
-    settings::write (key, true);
-    return true;
+    bool first = false;
+    settings::update ([&] (juce::PropertySet& s)
+    {
+        first = ! s.getBoolValue (key, settings::defaults::criticalShown);
+        if (first)
+            s.setValue (key, true);
+    });
+    return first;
 }
 
 juce::URL UpdateChecker::updateUrl() const
