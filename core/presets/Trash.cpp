@@ -1,5 +1,6 @@
 #include "core/presets/Trash.h"
 #include "core/presets/UserPresetPath.h"
+#include "kit/files/ReplaceFileContents.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <cerrno>
@@ -40,22 +41,6 @@ std::string encodeTrashPath (const std::string& path)
     return out;
 }
 
-// Every byte, or false: a short write (a full disk) is a failure.
-bool writeAll (int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto n = ::write (fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= (size_t) n;
-    }
-    return true;
-}
-
 // Creates the info file only when no item of that name is in the trash yet, so
 // two deletions can never claim the same name. 1 made, 0 name taken, -1 failed.
 int reserveTrashName (const std::string& info, const std::string& target, const std::string& text)
@@ -67,7 +52,7 @@ int reserveTrashName (const std::string& info, const std::string& target, const 
     if (fd < 0)
         return errno == EEXIST ? 0 : -1;
 
-    const bool written = writeAll (fd, text.data(), text.size()) && ::fsync (fd) == 0;
+    const bool written = kest::writeAll (fd, text.data(), text.size()) == 0 && ::fsync (fd) == 0;
     const bool closed = ::close (fd) == 0;
     if (written && closed)
         return 1;
@@ -100,7 +85,7 @@ bool copyWhole (const std::string& from, const std::string& to)
             continue;
         if (n < 0)
             ok = false;
-        if (n <= 0 || ! (ok = writeAll (out, buffer, (size_t) n)))
+        if (n <= 0 || ! (ok = kest::writeAll (out, buffer, (size_t) n) == 0))
             break;
     }
 

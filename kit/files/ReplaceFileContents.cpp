@@ -48,28 +48,6 @@ juce::Result failure (int error)
     }
 }
 
-// Each write may take fewer bytes than asked: the rest is written again, and the
-// error that stops it (the disk is full) is the answer.
-int writeAll (int fd, const char* data, size_t numBytes)
-{
-    while (numBytes > 0)
-    {
-        const auto written = ::write (fd, data, numBytes);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (written == 0)
-            return ENOSPC;
-
-        data += written;
-        numBytes -= (size_t) written;
-    }
-    return 0;
-}
-
 int writeSyncAndClose (int fd, const void* data, size_t numBytes)
 {
     int error = writeAll (fd, static_cast<const char*> (data), numBytes);
@@ -100,6 +78,30 @@ void syncFolder (const juce::File& folder)
 }
 #endif
 } // namespace
+
+#if ! JUCE_WINDOWS
+// Each write may take fewer bytes than asked: the rest is written again, and the
+// error that stops it (the disk is full) is the answer.
+int writeAll (int fd, const char* data, size_t numBytes)
+{
+    while (numBytes > 0)
+    {
+        const auto written = ::write (fd, data, numBytes);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return ENOSPC;
+
+        data += written;
+        numBytes -= (size_t) written;
+    }
+    return 0;
+}
+#endif
 
 juce::Result replaceFileContents (const juce::File& target, const void* data, size_t numBytes)
 {

@@ -22,4 +22,10 @@ inline juce::Result replaceFileContents (const juce::File& target, const juce::M
 {
     return replaceFileContents (target, data.getData(), data.getSize());
 }
+
+#if ! JUCE_WINDOWS
+// Every byte to an open file, written again where a write took fewer: 0, or the
+// error that stopped it (ENOSPC where the disk took nothing more).
+int writeAll (int fd, const char* data, size_t numBytes);
+#endif
 } // namespace kest
