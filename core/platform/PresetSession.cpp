@@ -192,7 +192,7 @@ std::optional<PresetSession::Target> PresetSession::browseOrder (int delta)
         for (int i = 0; i < (int) files->size(); ++i)
         {
             const auto& file = (*files)[(size_t) i];
-            if (current.file.empty() ? file.name == current.presetName : file.path == current.file)
+            if (standsFor (current.bank, current.presetName, current.file, file))
                 cur = factoryCount + i;
         }
     }

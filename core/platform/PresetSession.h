@@ -161,6 +161,9 @@ private:
     bool loadPreset (const UserPresetPath& file, bool isUser);
     // The current user preset's file: the one it was loaded from, else the one its name finds.
     UserPresetPath currentUserFile (const Identity& current) const;
+    // Whether an identity or a slot names this user preset file: by its file when
+    // known, else by name.
+    static bool standsFor (PresetBank bank, const juce::String& name, const std::string& file, const UserPresetPath& preset);
     void load (const Target& target, bool askedByHost = false);
     void runUndoOrRedo (bool isUndo);
     void takePendingProgram();

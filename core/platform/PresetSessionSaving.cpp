@@ -15,15 +15,14 @@ void noteWritten (const juce::File& file, const PresetRecord& written)
     if (isUserPresetFile (file))
         UserPresetCache::shared().noteWritten (file.getFullPathName().toStdString(), storedPresetRecord (written));
 }
+} // namespace
 
-// Whether an identity or a slot names this user preset file.
-bool standsFor (PresetBank bank, const juce::String& name, const std::string& file, const UserPresetPath& preset)
+bool PresetSession::standsFor (PresetBank bank, const juce::String& name, const std::string& file, const UserPresetPath& preset)
 {
     if (bank != PresetBank::user)
         return false;
     return file.empty() ? name == preset.name : file == preset.path;
 }
-} // namespace
 
 PresetRecord PresetSession::makePresetRecord()
 {
