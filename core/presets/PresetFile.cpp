@@ -86,10 +86,6 @@ juce::XmlElement presetElement (const PresetRecord& record)
 
 bool writePresetFile (const juce::File& file, const PresetRecord& record)
 {
-    // An empty path would make the temporary file land in the working folder.
-    if (file.getFullPathName().isEmpty() || file.isDirectory())
-        return false;
-
     juce::MemoryOutputStream text;
     presetElement (record).writeTo (text);
     return kest::replaceFileContents (file, text.getData(), text.getDataSize()).wasOk();
