@@ -127,11 +127,6 @@ void applyTo (juce::StringPairArray& values, const std::vector<std::pair<juce::S
             values.remove (juce::StringRef (key));
     }
 }
-
-int indexOfKey (const juce::StringPairArray& values, const juce::String& key)
-{
-    return values.getAllKeys().indexOf (key, false);
-}
 } // namespace
 
 bool SettingsStore::Stamp::operator== (const Stamp& other) const noexcept
@@ -162,15 +157,14 @@ bool SettingsStore::getBoolValue (const juce::String& key, bool fallback)
     const juce::ScopedLock sl (lock);
     refresh();
     // As the framework's property set reads a flag.
-    const int index = indexOfKey (current, key);
-    return index >= 0 ? current.getAllValues()[index].getIntValue() != 0 : fallback;
+    return current.containsKey (key) ? current[key].getIntValue() != 0 : fallback;
 }
 
 bool SettingsStore::containsKey (const juce::String& key)
 {
     const juce::ScopedLock sl (lock);
     refresh();
-    return indexOfKey (current, key) >= 0;
+    return current.containsKey (key);
 }
 
 bool SettingsStore::update (const std::function<void (juce::PropertySet&)>& change)
@@ -259,12 +253,11 @@ bool SettingsStore::apply (const std::function<void (juce::PropertySet&)>& chang
     for (int i = 0; i < after.size(); ++i)
     {
         const auto& key = after.getAllKeys()[i];
-        const int index = indexOfKey (before, key);
-        if (index < 0 || before.getAllValues()[index] != after.getAllValues()[i])
+        if (! before.containsKey (key) || before[key] != after.getAllValues()[i])
             changes.emplace_back (key, after.getAllValues()[i]);
     }
     for (const auto& key : before.getAllKeys())
-        if (indexOfKey (after, key) < 0)
+        if (! after.containsKey (key))
             changes.emplace_back (key, std::nullopt);
 
     // The latest change of a key replaces an earlier unsaved one.

@@ -27,8 +27,6 @@ class SettingsStore
 public:
     explicit SettingsStore (juce::File settingsFile);
 
-    const juce::File& getFile() const noexcept { return file; }
-
     juce::String getValue (const juce::String& key, const juce::String& fallback);
     bool getBoolValue (const juce::String& key, bool fallback);
     bool containsKey (const juce::String& key);
