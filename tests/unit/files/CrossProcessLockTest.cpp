@@ -1,4 +1,5 @@
 #include "kit/files/CrossProcessLock.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,12 @@ TEST (CrossProcessLock, AHolderTakingItAgainAtOnceDoesNotStarveOneThatWaits)
         }
     });
 
-    while (rounds.load() < 2)
-        std::this_thread::yield();
+    if (! vamor::test::waitUntil (10000, [&] { return rounds.load() >= 2; }))
+    {
+        stop = true;
+        busy.join();
+        FAIL() << "the busy holder never took the lock twice";
+    }
 
     int taken = 0;
     for (int i = 0; i < 50; ++i)
