@@ -214,7 +214,9 @@ TEST_F (UserPresetCacheTest, StepsReuseTheNamesOfAnUnchangedFolderAndSeeEveryCha
     };
 
     // Just changed: the names are read each time, as the folder's clock may
-    // not show a change made in the same tick.
+    // not show a change made in the same tick. (Changed now, to the nanosecond,
+    // however long the saves took on a loaded machine.)
+    ASSERT_EQ (::utimensat (AT_FDCWD, folder.getFullPathName().toRawUTF8(), nullptr, 0), 0);
     const auto fresh = cache.files();
     EXPECT_NE (cache.files(), fresh);
 
