@@ -26,15 +26,26 @@ juce::String favourites (int count, const juce::String& stem)
 const juce::String latinName = "Kick Drum Bus Slam";
 const juce::String cyrillicName = juce::String::fromUTF8 ("\xd0\x91\xd0\xb0\xd1\x80\xd0\xb0\xd0\xb1\xd0\xb0\xd0\xbd\xd1\x8b");
 
+// Only the list asked for is made: the largest takes a while.
+juce::String favouritesList (int which)
+{
+    switch (which)
+    {
+        case 0: return favourites (100, latinName);
+        case 1: return favourites (1000, latinName);
+        case 2: return favourites (4000, latinName);
+        case 3: return favourites (1100, cyrillicName);
+        case 4: return favourites (1000, juce::String::repeatedString ("x", 990));
+        default: return favourites (100000, latinName);
+    }
+}
+
 juce::MemoryBlock settingsFile (int which)
 {
-    const juce::String lists[] = { favourites (100, latinName), favourites (1000, latinName), favourites (4000, latinName),
-                                   favourites (1100, cyrillicName), favourites (1000, juce::String::repeatedString ("x", 990)),
-                                   favourites (100000, latinName) };
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("settings.xml");
     {
         juce::PropertiesFile written (file, kest::settings::options());
-        written.setValue ("favourites", lists[which]);
+        written.setValue ("favourites", favouritesList (which));
         written.setValue ("tooltips", true);
     }
     juce::MemoryBlock data;
@@ -50,12 +61,14 @@ const char* kindName (kest::settings::Document::Kind kind)
 void readDocument (benchmark::State& state)
 {
     const auto data = settingsFile ((int) state.range (0));
+    auto kind = kest::settings::Document::Kind::read;
     for (auto _ : state)
     {
         auto d = kest::settings::readDocument (data.getData(), data.getSize());
         benchmark::DoNotOptimize (d);
-        state.SetLabel ((juce::String (kindName (d.kind)) + ", " + juce::String ((int) data.getSize() / 1024) + " kB").toStdString());
+        kind = d.kind;
     }
+    state.SetLabel ((juce::String (kindName (kind)) + ", " + juce::String ((int) data.getSize() / 1024) + " kB").toStdString());
 }
 
 void frameworkPropertiesFile (benchmark::State& state)
