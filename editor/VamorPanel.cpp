@@ -357,9 +357,13 @@ bool VamorPanel::imageSetFor (bool wantHiRes)
     {
         // A new scale (the host or the user resized the window): decoding its
         // images here would hold the message thread, so they come from other
-        // threads while the set at hand, scaled, stands in.
-        decodePanelImageSetInBackground (imagesForPaint (wantHiRes), wantHiRes);
-        awaitedImageSet = wantHiRes;
+        // threads while the set at hand, scaled, stands in. Asked for once:
+        // every paint until it arrives would list the set again for nothing.
+        if (awaitedImageSet != wantHiRes)
+        {
+            decodePanelImageSetInBackground (imagesForPaint (wantHiRes), wantHiRes);
+            awaitedImageSet = wantHiRes;
+        }
         return ! wantHiRes;
     }
 
