@@ -96,6 +96,9 @@ VamorEditor::VamorEditor (VamorProcessor& p)
     layoutChildren();
     grip = std::make_unique<ui::ResizeGrip> (*this, getConstrainer());
     addAndMakeVisible (*grip);
+    // The size limits have already set the smallest size: a stored scale at
+    // that size changes nothing below, and so calls no resized() to place it.
+    grip->place (getLocalBounds(), (float) getWidth() / (float) ui::canvasWidth);
     applyUiScale (platform.uiScale(), true);
 
     // The first paint finds its images decoded, in parallel rather than one
@@ -207,9 +210,6 @@ void VamorEditor::applyUiScale (float scale, bool checkDisplay)
     const juce::ScopedValueSetter<bool> layout (inLayout, true);
     const auto size = ui::canvasSizeAt (s);
     setBounds (getX(), getY(), size.x, size.y);
-    // An unchanged size calls no resized().
-    if (grip != nullptr)
-        grip->place (getLocalBounds(), s);
     view.repaint();
 }
 
