@@ -34,6 +34,11 @@ std::function<void()> VamorEditor::act (VamorEditor& editor, std::function<void 
     };
 }
 
+void VamorEditor::later (std::function<void (VamorEditor&)> fn)
+{
+    juce::MessageManager::callAsync (act (*this, std::move (fn)));
+}
+
 VamorEditor::VamorEditor (VamorProcessor& p)
     : juce::AudioProcessorEditor (p),
       vamorProcessor (p),
@@ -219,11 +224,11 @@ void VamorEditor::parentHierarchyChanged()
     if (! scaledForWindow && getPeer() != nullptr)
     {
         scaledForWindow = true;
-        juce::MessageManager::callAsync (act (*this, [] (VamorEditor& editor)
+        later ([] (VamorEditor& editor)
         {
             if (editor.isShowing())
                 editor.applyUiScale (editor.uiScale, true);
-        }));
+        });
     }
 
     // The peer's own scale factor stays as the framework sets it: JUCE 7's
