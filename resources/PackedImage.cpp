@@ -16,14 +16,12 @@ PackedImage::PackedImage (const void* data, size_t byteCount) noexcept
     if (p == nullptr || byteCount < packedimage::headerSize || std::memcmp (p, packedimage::magic, 4) != 0)
         return;
 
-    const auto w = packedimage::readUint32 (p + 8);
-    const auto h = packedimage::readUint32 (p + 12);
-    const auto n = packedimage::readUint32 (p + 16);
-    const auto key = packedimage::readUint32 (p + 20);
-    const auto bpp = packedimage::bytesPerPixel (p[4]);
+    const auto w = packedimage::readUint32 (p + packedimage::widthAt);
+    const auto h = packedimage::readUint32 (p + packedimage::frameHeightAt);
+    const auto n = packedimage::readUint32 (p + packedimage::framesAt);
+    const auto key = packedimage::readUint32 (p + packedimage::keyFrameAt);
 
-    if (bpp == 0 || w == 0 || h == 0 || n == 0 || key >= n || w > packedimage::maxWidth || h > packedimage::maxFrameHeight
-        || n > packedimage::maxFrames || (std::uint64_t) w * h * (std::uint64_t) bpp > packedimage::maxFrameBytes)
+    if (! packedimage::withinLimits (w, h, n, packedimage::bytesPerPixel (p[packedimage::layoutAt])) || key >= n)
         return;
 
     const auto tableEnd = (std::uint64_t) packedimage::headerSize + 4u * ((std::uint64_t) n + 1u);
@@ -41,7 +39,7 @@ PackedImage::PackedImage (const void* data, size_t byteCount) noexcept
     }
 
     bytes = p;
-    layout = p[4];
+    layout = p[packedimage::layoutAt];
     width = w;
     frameHeight = h;
     frames = n;
