@@ -3,7 +3,6 @@
 #include "bench/RunBenchmarks.h"
 #include "bench/TemporaryHome.h"
 #include "core/VamorProcessor.h"
-#include "core/settings/SharedSettings.h"
 #include "editor/OverlayGeometry.h"
 #include "editor/VamorEditor.h"
 #include "kit/glass/GlassOverlay.h"
@@ -115,10 +114,8 @@ VAMOR_MS_BENCHMARK (overlayRowStripPaint)->Arg (100)->Arg (200);
 int main (int argc, char** argv)
 {
     TemporaryHome home;
+    home.writeWindowSettings();
     juce::ScopedJuceInitialiser_GUI juce;
-    // No network and no quick start from the editors made here.
-    kest::settings::write (kest::settings::keys::checkForUpdates, false);
-    kest::settings::write (kest::settings::keys::quickStartSeen, true);
 
     return vamor::bench::runBenchmarks (argc, argv);
 }

@@ -60,21 +60,18 @@ file(READ "${vamor_layout_file}" vamor_layout_json)
 string(JSON vamor_part_count LENGTH "${vamor_layout_json}" parts)
 math(EXPR vamor_last_part "${vamor_part_count} - 1")
 
-set(vamor_image_names)
 set(vamor_pack_list) # file:frames, for the packing step
 foreach(i RANGE ${vamor_last_part})
     string(JSON part MEMBER "${vamor_layout_json}" parts ${i})
     string(JSON kind GET "${vamor_layout_json}" parts ${part} kind)
     string(JSON frames GET "${vamor_layout_json}" parts ${part} frames)
-    list(APPEND vamor_image_names "${part}_1x.png" "${part}_2x.png")
     list(APPEND vamor_pack_list "${part}_1x.png:${frames}" "${part}_2x.png:${frames}")
     if(kind STREQUAL "knob")
-        list(APPEND vamor_image_names "${part}_shadow_1x.png" "${part}_shadow_2x.png")
         list(APPEND vamor_pack_list "${part}_shadow_1x.png:1" "${part}_shadow_2x.png:1")
     endif()
 endforeach()
-list(APPEND vamor_image_names bg_1x.jpg bg_2x.jpg)
 list(APPEND vamor_pack_list bg_1x.jpg:1 bg_2x.jpg:1)
+list(TRANSFORM vamor_pack_list REPLACE ":[0-9]+$" "" OUTPUT_VARIABLE vamor_image_names)
 list(SORT vamor_image_names COMPARE STRING)
 
 set(vamor_logo_names

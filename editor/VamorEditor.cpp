@@ -34,6 +34,11 @@ std::function<void()> VamorEditor::act (VamorEditor& editor, std::function<void 
     };
 }
 
+void VamorEditor::later (std::function<void (VamorEditor&)> fn)
+{
+    juce::MessageManager::callAsync (act (*this, std::move (fn)));
+}
+
 VamorEditor::VamorEditor (VamorProcessor& p)
     : juce::AudioProcessorEditor (p),
       vamorProcessor (p),
@@ -96,6 +101,9 @@ VamorEditor::VamorEditor (VamorProcessor& p)
     layoutChildren();
     grip = std::make_unique<ui::ResizeGrip> (*this, getConstrainer());
     addAndMakeVisible (*grip);
+    // The size limits have already set the smallest size: a stored scale at
+    // that size changes nothing below, and so calls no resized() to place it.
+    grip->place (getLocalBounds(), (float) getWidth() / (float) ui::canvasWidth);
     applyUiScale (platform.uiScale(), true);
 
     // The first paint finds its images decoded, in parallel rather than one
@@ -207,9 +215,6 @@ void VamorEditor::applyUiScale (float scale, bool checkDisplay)
     const juce::ScopedValueSetter<bool> layout (inLayout, true);
     const auto size = ui::canvasSizeAt (s);
     setBounds (getX(), getY(), size.x, size.y);
-    // An unchanged size calls no resized().
-    if (grip != nullptr)
-        grip->place (getLocalBounds(), s);
     view.repaint();
 }
 
@@ -219,11 +224,11 @@ void VamorEditor::parentHierarchyChanged()
     if (! scaledForWindow && getPeer() != nullptr)
     {
         scaledForWindow = true;
-        juce::MessageManager::callAsync (act (*this, [] (VamorEditor& editor)
+        later ([] (VamorEditor& editor)
         {
             if (editor.isShowing())
                 editor.applyUiScale (editor.uiScale, true);
-        }));
+        });
     }
 
     // The peer's own scale factor stays as the framework sets it: JUCE 7's

@@ -146,9 +146,10 @@ private:
         return overlay != nullptr ? dynamic_cast<Content*> (overlay->getContent()) : nullptr;
     }
     // Runs fn on a later turn of the message loop, if the editor still exists then:
-    // a close asked for from inside an overlay's content must not delete the
-    // content while its own callback runs.
-    void closeLater (std::function<void (VamorEditor&)> fn);
+    // for a close asked for from inside an overlay's content (which must not
+    // delete the content while its own callback runs), and for whatever waits
+    // until the window is up.
+    void later (std::function<void (VamorEditor&)> fn);
 
     void startUpdateCheck (std::function<void (const juce::String&)> reply);
     void showUpdateAvailable (const kest::online::UpdateInfo& info);

@@ -28,7 +28,7 @@ void VamorEditor::openOverlay (std::unique_ptr<juce::Component> content, juce::P
 
     overlay = std::make_unique<kest::GlassOverlay> (view, std::move (content), cardSize, [this]
     {
-        closeLater ([] (VamorEditor& editor)
+        later ([] (VamorEditor& editor)
         {
             editor.closeOverlay();
             if (editor.isShowing())
@@ -61,11 +61,6 @@ void VamorEditor::closeOverlay()
         grabKeyboardFocus();
 }
 
-void VamorEditor::closeLater (std::function<void (VamorEditor&)> fn)
-{
-    juce::MessageManager::callAsync (act (*this, std::move (fn)));
-}
-
 //==============================================================================
 void VamorEditor::showPresetBrowser (bool show)
 {
@@ -87,7 +82,7 @@ void VamorEditor::showPresetBrowser (bool show)
     callbacks.saveAs = [this] { showSaveAs(); };
     callbacks.close = [this]
     {
-        closeLater ([] (VamorEditor& editor)
+        later ([] (VamorEditor& editor)
         {
             if (editor.getOpenBrowser() != nullptr)
                 editor.closeOverlay();
@@ -192,7 +187,7 @@ void VamorEditor::showQuickStart (bool show)
     callbacks.onPick = [&platform] (const juce::String& name) { platform.loadFactoryPresetByName (name); };
     callbacks.onBrowseAll = [this]
     {
-        closeLater ([] (VamorEditor& editor)
+        later ([] (VamorEditor& editor)
         {
             editor.closeOverlay();
             editor.showPresetBrowser (true);
@@ -200,7 +195,7 @@ void VamorEditor::showQuickStart (bool show)
     };
     callbacks.onClose = [this]
     {
-        closeLater ([] (VamorEditor& editor)
+        later ([] (VamorEditor& editor)
         {
             if (editor.getOpenQuickStart() != nullptr)
                 editor.closeOverlay();
@@ -236,9 +231,9 @@ void VamorEditor::showQuickStartAtOpen()
         });
     }
 
-    juce::MessageManager::callAsync (act (*this, [] (VamorEditor& editor)
+    later ([] (VamorEditor& editor)
     {
         if (editor.overlay == nullptr)
             editor.showQuickStart (true);
-    }));
+    });
 }

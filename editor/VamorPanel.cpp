@@ -170,23 +170,23 @@ VamorPanel::Control* VamorPanel::findControl (const juce::String& parameterId, i
 
 std::vector<PanelImageKey> VamorPanel::imagesForPaint (bool hiRes) const
 {
-    const juce::String suffix (hiRes ? "_2x." : "_1x.");
-    std::vector<PanelImageKey> keys { { "bg" + suffix + "jpg" } };
+    const auto png = [hiRes] (const juce::String& name) { return panelImageFileName (name, hiRes, "png"); };
+    std::vector<PanelImageKey> keys { { panelImageFileName ("bg", hiRes, "jpg") } };
 
     for (const auto& c : controls)
     {
         if (c->isLamp())
         {
-            keys.push_back ({ c->partName + suffix + "png", 1 });
+            keys.push_back ({ png (c->partName), 1 });
             continue;
         }
 
-        keys.push_back ({ c->partName + "_shadow" + suffix + "png" });
-        keys.push_back ({ c->partName + suffix + "png", lookOf (*c).frame });
+        keys.push_back ({ png (c->partName + "_shadow") });
+        keys.push_back ({ png (c->partName), lookOf (*c).frame });
     }
 
     for (const auto& led : leds)
-        keys.push_back ({ led.name + suffix + "png", 1 });
+        keys.push_back ({ png (led.name), 1 });
 
     return keys;
 }
@@ -357,9 +357,13 @@ bool VamorPanel::imageSetFor (bool wantHiRes)
     {
         // A new scale (the host or the user resized the window): decoding its
         // images here would hold the message thread, so they come from other
-        // threads while the set at hand, scaled, stands in.
-        decodePanelImageSetInBackground (imagesForPaint (wantHiRes), wantHiRes);
-        awaitedImageSet = wantHiRes;
+        // threads while the set at hand, scaled, stands in. Asked for once:
+        // every paint until it arrives would list the set again for nothing.
+        if (awaitedImageSet != wantHiRes)
+        {
+            decodePanelImageSetInBackground (imagesForPaint (wantHiRes), wantHiRes);
+            awaitedImageSet = wantHiRes;
+        }
         return ! wantHiRes;
     }
 
@@ -381,7 +385,7 @@ void VamorPanel::drawPartFrame (juce::Graphics& g, const juce::String& partName,
     if (! g.reduceClipRegion (box))
         return;
 
-    const auto image = panelImage ({ partName + (hiRes ? "_2x.png" : "_1x.png"), juce::jlimit (0, frames - 1, frame) });
+    const auto image = panelImage ({ panelImageFileName (partName, hiRes, "png"), juce::jlimit (0, frames - 1, frame) });
     if (! image.isValid())
         return;
 
@@ -407,7 +411,7 @@ void VamorPanel::drawKnob (juce::Graphics& g, const Control& c, bool hiRes) cons
     {
         juce::Graphics::ScopedSaveState state (g);
         const auto shadow = g.reduceClipRegion (shadowBox.getSmallestIntegerContainer())
-                                ? panelImage ({ c.partName + (hiRes ? "_shadow_2x.png" : "_shadow_1x.png") })
+                                ? panelImage ({ panelImageFileName (c.partName + "_shadow", hiRes, "png") })
                                 : juce::Image();
         if (shadow.isValid())
             g.drawImage (shadow, shadowBox, juce::RectanglePlacement::stretchToFit);
@@ -483,7 +487,7 @@ void VamorPanel::paint (juce::Graphics& g)
     g.setImageResamplingQuality (hiRes == wantHiRes ? juce::Graphics::highResamplingQuality
                                                     : juce::Graphics::lowResamplingQuality);
 
-    const auto background = panelImage ({ hiRes ? "bg_2x.jpg" : "bg_1x.jpg" });
+    const auto background = panelImage ({ panelImageFileName ("bg", hiRes, "jpg") });
     if (background.isValid())
         g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     else

@@ -16,14 +16,12 @@ PackedImage::PackedImage (const void* data, size_t byteCount) noexcept
     if (p == nullptr || byteCount < packedimage::headerSize || std::memcmp (p, packedimage::magic, 4) != 0)
         return;
 
-    const auto w = packedimage::readUint32 (p + 8);
-    const auto h = packedimage::readUint32 (p + 12);
-    const auto n = packedimage::readUint32 (p + 16);
-    const auto key = packedimage::readUint32 (p + 20);
-    const auto bpp = packedimage::bytesPerPixel (p[4]);
+    const auto w = packedimage::readUint32 (p + packedimage::widthAt);
+    const auto h = packedimage::readUint32 (p + packedimage::frameHeightAt);
+    const auto n = packedimage::readUint32 (p + packedimage::framesAt);
+    const auto key = packedimage::readUint32 (p + packedimage::keyFrameAt);
 
-    if (bpp == 0 || w == 0 || h == 0 || n == 0 || key >= n || w > packedimage::maxWidth || h > packedimage::maxFrameHeight
-        || n > packedimage::maxFrames || (std::uint64_t) w * h * (std::uint64_t) bpp > packedimage::maxFrameBytes)
+    if (! packedimage::withinLimits (w, h, n, packedimage::bytesPerPixel (p[packedimage::layoutAt])) || key >= n)
         return;
 
     const auto tableEnd = (std::uint64_t) packedimage::headerSize + 4u * ((std::uint64_t) n + 1u);
@@ -41,8 +39,7 @@ PackedImage::PackedImage (const void* data, size_t byteCount) noexcept
     }
 
     bytes = p;
-    size = byteCount;
-    layout = p[4];
+    layout = p[packedimage::layoutAt];
     width = w;
     frameHeight = h;
     frames = n;
@@ -54,9 +51,14 @@ juce::Image::PixelFormat PackedImage::pixelFormat() const noexcept
     return layout == packedimage::argbLayout ? juce::Image::ARGB : juce::Image::RGB;
 }
 
+size_t PackedImage::rowBytes() const noexcept
+{
+    return (size_t) width * (size_t) packedimage::bytesPerPixel (layout);
+}
+
 size_t PackedImage::frameBytes() const noexcept
 {
-    return (size_t) width * (size_t) packedimage::bytesPerPixel (layout) * frameHeight;
+    return rowBytes() * frameHeight;
 }
 
 // Frame `index` into `target` (frameBytes() of packed rows); keyPixels is needed for all but the key frame.
@@ -86,10 +88,8 @@ bool PackedImage::unpack (int index, unsigned char* target, const unsigned char*
 
 bool PackedImage::decodeInto (int index, const juce::Image::BitmapData& target, int top, const unsigned char* keyPixels) const
 {
-    const auto rowBytes = (size_t) width * (size_t) packedimage::bytesPerPixel (layout);
-
     // The framework's rows are usually packed too: then the frame goes straight into them.
-    if ((size_t) target.lineStride == rowBytes)
+    if ((size_t) target.lineStride == rowBytes())
         return unpack (index, target.getLinePointer (top), keyPixels);
 
     std::vector<unsigned char> frame (frameBytes());
@@ -97,7 +97,7 @@ bool PackedImage::decodeInto (int index, const juce::Image::BitmapData& target, 
         return false;
 
     for (std::uint32_t y = 0; y < frameHeight; ++y)
-        std::memcpy (target.getLinePointer (top + (int) y), frame.data() + rowBytes * y, rowBytes);
+        std::memcpy (target.getLinePointer (top + (int) y), frame.data() + rowBytes() * y, rowBytes());
 
     return true;
 }
@@ -129,8 +129,6 @@ juce::Image PackedImage::decodeFrame (int index, const juce::Image& decodedKeyFr
 
     juce::Image image (pixelFormat(), (int) width, (int) frameHeight, false);
     const juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
-    const auto rowBytes = (size_t) width * (size_t) packedimage::bytesPerPixel (layout);
-
     std::vector<unsigned char> keyCopy;
     const unsigned char* keyPixels = nullptr;
     std::unique_ptr<juce::Image::BitmapData> keyData;
@@ -138,7 +136,7 @@ juce::Image PackedImage::decodeFrame (int index, const juce::Image& decodedKeyFr
     if (! isKey)
     {
         keyData = std::make_unique<juce::Image::BitmapData> (decodedKeyFrame, juce::Image::BitmapData::readOnly);
-        keyPixels = packedPixels (*keyData, rowBytes, keyCopy);
+        keyPixels = packedPixels (*keyData, rowBytes(), keyCopy);
     }
 
     return decodeInto (index, target, 0, keyPixels) ? image : juce::Image();
@@ -157,10 +155,9 @@ juce::Image PackedImage::decodeAll() const
     if (! decodeInto ((int) keyFrame, target, keyTop, nullptr))
         return {};
 
-    const auto rowBytes = (size_t) width * (size_t) packedimage::bytesPerPixel (layout);
     std::vector<unsigned char> keyCopy;
     const juce::Image::BitmapData keyRows (image, 0, keyTop, (int) width, (int) frameHeight, juce::Image::BitmapData::readOnly);
-    const auto* keyPixels = packedPixels (keyRows, rowBytes, keyCopy);
+    const auto* keyPixels = packedPixels (keyRows, rowBytes(), keyCopy);
 
     for (std::uint32_t i = 0; i < frames; ++i)
         if (i != keyFrame && ! decodeInto ((int) i, target, (int) (i * frameHeight), keyPixels))

@@ -30,12 +30,12 @@ public:
 
 private:
     juce::Image::PixelFormat pixelFormat() const noexcept;
+    size_t rowBytes() const noexcept;
     size_t frameBytes() const noexcept;
     bool unpack (int index, unsigned char* target, const unsigned char* keyPixels) const;
     bool decodeInto (int index, const juce::Image::BitmapData& target, int top, const unsigned char* keyPixels) const;
 
     const unsigned char* bytes = nullptr;
-    size_t size = 0;
     std::uint8_t layout = 0;
     std::uint32_t width = 0, frameHeight = 0, frames = 0, keyFrame = 0;
 };

@@ -28,6 +28,13 @@ namespace packedimage
 constexpr char magic[4] = { 'V', 'P', 'I', 'X' };
 constexpr std::uint8_t argbLayout = 1;
 constexpr std::uint8_t rgbLayout = 2;
+
+// Where the header's fields lie; the offset table follows the header.
+constexpr std::uint32_t layoutAt = 4;
+constexpr std::uint32_t widthAt = 8;
+constexpr std::uint32_t frameHeightAt = 12;
+constexpr std::uint32_t framesAt = 16;
+constexpr std::uint32_t keyFrameAt = 20;
 constexpr std::uint32_t headerSize = 24;
 
 // What the packer and the reader both hold to: no image of the panel comes
@@ -36,6 +43,14 @@ constexpr std::uint32_t maxWidth = 8192;
 constexpr std::uint32_t maxFrameHeight = 8192;
 constexpr std::uint32_t maxFrames = 1024;
 constexpr std::uint64_t maxFrameBytes = 64u << 20;
+
+// An image the reader takes: none of it empty, none of it past the limits.
+constexpr bool withinLimits (std::uint32_t width, std::uint32_t frameHeight, std::uint32_t frames, int bytesPerPixel) noexcept
+{
+    return bytesPerPixel > 0 && width > 0 && frameHeight > 0 && frames > 0 && width <= maxWidth
+        && frameHeight <= maxFrameHeight && frames <= maxFrames
+        && (std::uint64_t) width * frameHeight * (std::uint64_t) bytesPerPixel <= maxFrameBytes;
+}
 
 // The suffix that turns an image's file name into its packed entry's ("amount_1x.png" -> "amount_1x.png.vpix").
 constexpr const char* fileSuffix = ".vpix";

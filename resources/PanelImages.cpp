@@ -123,17 +123,14 @@ std::map<juce::String, StripFrames>& frameCache()
 }
 } // namespace
 
+juce::String panelImageFileName (const juce::String& name, bool hiRes, const juce::String& extension)
+{
+    return name + (hiRes ? "_2x." : "_1x.") + extension;
+}
+
 juce::Image filmStripImage (juce::String name, bool hiRes, juce::String extension)
 {
-    const auto fileName = name + (hiRes ? "_2x." : "_1x.") + extension;
-    auto& cache = filmStripCache();
-
-    if (const auto hit = cache.find (fileName); hit != cache.end())
-        return hit->second;
-
-    const auto image = packedEntry (fileName).decodeAll();
-    cache.emplace (fileName, image);
-    return image;
+    return panelImage ({ panelImageFileName (name, hiRes, extension) });
 }
 
 namespace

@@ -15,12 +15,15 @@ juce::Rectangle<float> partBounds (const juce::var& box);
 // The square of half-side radius x 1.15 around the part's "centre".
 juce::Rectangle<float> knobBounds (const juce::var& parts, const juce::String& partName);
 
-// name + "_1x." / "_2x." + extension, the whole image (every frame of a strip),
-// decoded once and cached (a miss is cached as a null image).
+// The whole image (every frame of a strip) of panelImageFileName (name, hiRes,
+// extension), decoded once and cached (a miss is cached as a null image).
 juce::Image filmStripImage (juce::String name, bool hiRes, juce::String extension);
 
 // Emptied when the last plug-in instance of the process goes.
 std::map<juce::String, juce::Image>& filmStripCache();
+
+// The file of a part's image at one of the two scales: name + "_1x." / "_2x." + extension.
+juce::String panelImageFileName (const juce::String& name, bool hiRes, const juce::String& extension);
 
 // One image the panel draws: a whole file (frame < 0: the background, a knob's
 // shadow) or one frame of a strip ("amount_2x.png", frame 57).

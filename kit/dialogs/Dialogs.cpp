@@ -97,13 +97,21 @@ private:
     std::function<void (int)> fn;
 };
 
-void show (juce::AlertWindow* window, juce::Component* parent, std::function<void (int)> onResult)
+} // namespace
+
+void showDialog (juce::AlertWindow* window, juce::Component* parent, std::function<void (int)> onResult)
 {
     // Made before the window takes the keyboard, to note who had it.
     auto* callback = new ResultCallback (*window, parent, std::move (onResult));
     window->enterModalState (true, callback, true);
 }
-} // namespace
+
+void neverFocusButton (juce::AlertWindow& window, const juce::String& buttonText)
+{
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == buttonText)
+            button->setWantsKeyboardFocus (false);
+}
 
 juce::AlertWindow* makeAlertWindow (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
                                     const juce::String& title, const juce::String& message)
@@ -122,7 +130,7 @@ void showMessage (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
 {
     auto* window = makeAlertWindow (parent, lookAndFeel, title, message);
     window->addButton ("OK", 0, returnKey, escapeKey);
-    show (window, parent, {});
+    showDialog (window, parent, {});
 }
 
 void askYesNo (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
@@ -140,13 +148,9 @@ void askYesNo (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
     {
         window->addButton (yesText, 1);
         window->addButton (noText, 0, returnKey, escapeKey);
-        // Never the focused key either: a focused button clicks itself on Return,
-        // and the window gives its first key the focus.
-        for (auto* child : window->getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == yesText)
-                button->setWantsKeyboardFocus (false);
+        neverFocusButton (*window, yesText);
     }
-    show (window, parent, [onYes = std::move (onYes)] (int result)
+    showDialog (window, parent, [onYes = std::move (onYes)] (int result)
     {
         if (result == 1 && onYes)
             onYes();
@@ -161,7 +165,7 @@ void showUpdateAlert (juce::Component* parent, juce::LookAndFeel* lookAndFeel, c
         window->addButton ("DOWNLOAD", 1, returnKey);
     window->addButton ("LATER", 0, escapeKey);
 
-    show (window, parent, [address = info.download, downloadable] (int result)
+    showDialog (window, parent, [address = info.download, downloadable] (int result)
     {
         if (result == 1 && downloadable)
             openExternally (address);

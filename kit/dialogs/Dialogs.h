@@ -14,10 +14,19 @@
 namespace kest
 {
 // The bare window (no icon, the given look when not null, placed over parent); the
-// caller adds buttons and enters the modal state (and gives the keyboard back,
-// see KeyboardReturn).
+// caller adds buttons and shows it (showDialog).
 juce::AlertWindow* makeAlertWindow (juce::Component* parent, juce::LookAndFeel* lookAndFeel,
                                     const juce::String& title, const juce::String& message);
+
+// Enters the window's modal state (it deletes itself when it closes). The
+// keyboard goes back to what had it (see KeyboardReturn, parent the fallback)
+// before onResult (may be empty) runs, which may take it elsewhere.
+void showDialog (juce::AlertWindow* window, juce::Component* parent, std::function<void (int)> onResult);
+
+// Keeps a button from ever taking the focus: a focused button clicks itself on
+// Return, and the window gives its first key the focus. For a key that Return
+// must not press.
+void neverFocusButton (juce::AlertWindow& window, const juce::String& buttonText);
 
 // One "OK" button (result 0) that Return and Escape both press.
 void showMessage (juce::Component* parent, juce::LookAndFeel* lookAndFeel,

@@ -25,14 +25,18 @@ MenuLook::MenuLook()
     setColour (juce::PopupMenu::highlightedBackgroundColourId, palette::sheen.withAlpha ((juce::uint8) 0x0d));
 }
 
+void MenuLook::preparePopupMenuWindow (juce::Component& window)
+{
+    // The framework has just decided the window: opaque unless this look's
+    // background is translucent and the desktop can show through (a compositor).
+    // Asking the desktop again on every paint is a round trip to the X server.
+    menuWindowIsOpaque = window.isOpaque();
+}
+
 void MenuLook::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
                                                    const juce::PopupMenu::Options&)
 {
-    // The framework's own rule for a menu window: opaque unless its background
-    // colour is translucent and the desktop can show through (a compositor).
-    const auto opaqueWindow = findColour (juce::PopupMenu::backgroundColourId).isOpaque()
-                           || ! juce::Desktop::canUseSemiTransparentWindows();
-    drawMenuWindow (g, { 0.0f, 0.0f, (float) width, (float) height }, opaqueWindow);
+    drawMenuWindow (g, { 0.0f, 0.0f, (float) width, (float) height }, menuWindowIsOpaque);
 }
 
 void MenuLook::drawPopupMenuItemWithOptions (juce::Graphics& g, const juce::Rectangle<int>& area, bool isHighlighted,

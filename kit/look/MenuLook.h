@@ -14,6 +14,7 @@ class MenuLook : public KestLookAndFeel
 public:
     MenuLook();
 
+    void preparePopupMenuWindow (juce::Component& window) override;
     void drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
                                              const juce::PopupMenu::Options& options) override;
     void drawPopupMenuItemWithOptions (juce::Graphics& g, const juce::Rectangle<int>& area, bool isHighlighted,
@@ -28,6 +29,11 @@ public:
     int getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options& options) override;
 
 private:
+    // Noted as each menu window opens, for its paints. One note serves every
+    // open window (a submenu too): each is decided from this look's colour and
+    // the desktop, the same for all of them.
+    bool menuWindowIsOpaque = true;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuLook)
 };
 } // namespace kest

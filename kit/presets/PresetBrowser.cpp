@@ -1,6 +1,6 @@
 #include "kit/presets/PresetBrowser.h"
 
-#include "kit/dialogs/KeyboardReturn.h"
+#include "kit/dialogs/Dialogs.h"
 #include "kit/glass/GlassDrawing.h"
 #include "kit/graphics/Fonts.h"
 #include "kit/graphics/Palette.h"
@@ -518,15 +518,9 @@ void PresetBrowser::showPrompt (juce::AlertWindow* window, std::function<void (i
     prompt.deleteAndZero();
     prompt = window;
 
-    // Noted before the prompt takes the keyboard; given back before the result
-    // is acted on, so the arrows and Return work on the list again at once.
-    const KeyboardReturn keyboard (this);
-    const juce::Component::SafePointer<juce::AlertWindow> closing (window);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([keyboard, closing, fn = std::move (onResult)] (int result)
-    {
-        keyboard.giveBack (closing.getComponent());
-        fn (result);
-    }), true);
+    // The keyboard is given back before the result is acted on, so the arrows
+    // and Return work on the list again at once.
+    showDialog (window, this, std::move (onResult));
 }
 
 juce::AlertWindow* PresetBrowser::makePrompt (const juce::String& title, const juce::String& message)
@@ -542,11 +536,8 @@ void PresetBrowser::remove (const Item& item)
     window->addButton ("Delete", 1);
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    // No shortcut, and never the focused key either: a focused button clicks on
-    // Return, and the window would give the first key the focus.
-    for (auto* child : window->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Delete")
-            button->setWantsKeyboardFocus (false);
+    // No shortcut, and never the focused key either.
+    neverFocusButton (*window, "Delete");
 
     juce::Component::SafePointer<PresetBrowser> self (this);
     showPrompt (window, [self, item] (int result)

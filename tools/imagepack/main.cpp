@@ -57,7 +57,8 @@ juce::String pack (const juce::File& in, const juce::File& out, int level, int f
 
     const auto width = (std::uint32_t) image.getWidth();
     const auto frameHeight = (std::uint32_t) (image.getHeight() / frames);
-    if (width > packedimage::maxWidth || frameHeight > packedimage::maxFrameHeight || (std::uint32_t) frames > packedimage::maxFrames)
+    // What the plug-in would refuse to read fails the build instead.
+    if (! packedimage::withinLimits (width, frameHeight, (std::uint32_t) frames, bpp))
         return in.getFileName() + ": too large to pack";
 
     const auto key = packedimage::keyFrameOf ((std::uint32_t) frames);
@@ -65,11 +66,11 @@ juce::String pack (const juce::File& in, const juce::File& out, int level, int f
 
     std::vector<unsigned char> file (packedimage::headerSize + 4 * ((size_t) frames + 1));
     std::memcpy (file.data(), packedimage::magic, 4);
-    file[4] = layout;
-    packedimage::writeUint32 (file.data() + 8, width);
-    packedimage::writeUint32 (file.data() + 12, frameHeight);
-    packedimage::writeUint32 (file.data() + 16, (std::uint32_t) frames);
-    packedimage::writeUint32 (file.data() + 20, key);
+    file[packedimage::layoutAt] = layout;
+    packedimage::writeUint32 (file.data() + packedimage::widthAt, width);
+    packedimage::writeUint32 (file.data() + packedimage::frameHeightAt, frameHeight);
+    packedimage::writeUint32 (file.data() + packedimage::framesAt, (std::uint32_t) frames);
+    packedimage::writeUint32 (file.data() + packedimage::keyFrameAt, key);
 
     std::unique_ptr<ZSTD_CCtx, decltype (&ZSTD_freeCCtx)> context (ZSTD_createCCtx(), &ZSTD_freeCCtx);
 

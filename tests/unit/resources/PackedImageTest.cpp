@@ -129,6 +129,11 @@ TEST (PackedImages, RefusesAHeaderOrTableThatDoesNotFitItsBytes)
         { "pixel layout", [] (juce::MemoryBlock& b) { b[4] = 7; } },
         { "zero width", [&] (juce::MemoryBlock& b) { put (b, 8, 0); } },
         { "width over the limit", [&] (juce::MemoryBlock& b) { put (b, 8, packedimage::maxWidth + 1); } },
+        { "frame bytes over the limit", [&] (juce::MemoryBlock& b)
+          {
+              put (b, 8, packedimage::maxWidth); // each side within its own limit
+              put (b, 12, packedimage::maxFrameHeight);
+          } },
         { "zero frames", [&] (juce::MemoryBlock& b) { put (b, 16, 0); } },
         { "frames past the table", [&] (juce::MemoryBlock& b) { put (b, 16, 1000); } },
         { "key frame out of range", [&] (juce::MemoryBlock& b) { put (b, 20, 2); } },
