@@ -366,7 +366,7 @@ TEST_F (PresetDialogs, SaveAsFromTheBrowserSavesOverItAndItListsTheNewPreset)
     editor->showPresetBrowser (true);
     auto* browser = editor->getOpenBrowser();
     ASSERT_NE (browser, nullptr);
-    auto* saveAs = buttonWithText (*browser, "SAVE AS...");
+    auto* saveAs = gui::buttonWithText (*browser, "SAVE AS...");
     ASSERT_NE (saveAs, nullptr);
 
     // Escape closes the card alone.
