@@ -87,10 +87,9 @@ void PresetDialogs::shoot (const juce::String& name)
                          name + "-" + vamor::test::gui::percentOf (editor->getUiScale()));
 }
 
-void PresetDialogs::shootScreen (const juce::String& name, juce::Component* other)
+void PresetDialogs::shootScreen (const juce::String& name, juce::Component& other)
 {
-    auto* alert = other != nullptr ? other : gui::topmostModal();
-    gui::saveScreenshot (gui::capture ({ editor.get(), alert }), "presetfiles",
+    gui::saveScreenshot (gui::capture ({ editor.get(), &other }), "presetfiles",
                          name + "-" + vamor::test::gui::percentOf (editor->getUiScale()));
 }
 
