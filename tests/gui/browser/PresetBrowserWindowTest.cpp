@@ -286,9 +286,9 @@ TEST_P (PresetBrowserWindowTest, KeepOpenLoadsAsTheArrowsMove)
     ASSERT_TRUE (window.isReady());
 
     // KEEP OPEN is a key of the browser.
-    for (auto* child : s.browser->getChildren())
-        if (auto* key = dynamic_cast<juce::Button*> (child); key != nullptr && key->getButtonText() == "KEEP OPEN")
-            gui::click (*key);
+    auto* keepOpen = gui::buttonWithText (*s.browser, "KEEP OPEN");
+    ASSERT_NE (keepOpen, nullptr);
+    gui::click (*keepOpen);
     ASSERT_TRUE (s.keepOpen);
 
     gui::click (*s.browser, s.chip ("Drums"));
@@ -313,9 +313,8 @@ TEST_P (PresetBrowserWindowTest, ReturnLoadsWhicheverKeyWasClickedLast)
     ASSERT_TRUE (window.isReady());
     const auto key = [&s] (const char* text) -> juce::Button&
     {
-        for (auto* child : s.browser->getChildren())
-            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == text)
-                return *b;
+        if (auto* b = gui::buttonWithText (*s.browser, text))
+            return *b;
         throw std::runtime_error (text);
     };
 
@@ -417,10 +416,7 @@ TEST_P (PresetBrowserWindowTest, DeleteOnlyThroughItsKeyAndIntoTheTrash)
     alert = gui::waitForAlert();
     ASSERT_NE (alert, nullptr);
 
-    juce::Button* deleteButton = nullptr;
-    for (auto* child : alert->getChildren())
-        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == "Delete")
-            deleteButton = b;
+    auto* deleteButton = gui::buttonWithText (*alert, "Delete");
     ASSERT_NE (deleteButton, nullptr);
     gui::click (*deleteButton);
 

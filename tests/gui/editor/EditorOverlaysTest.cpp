@@ -352,7 +352,7 @@ TEST_F (EditorOverlays, TheBrowserLoadsAndKeepOpenIsASetting)
     // KEEP OPEN is written to the settings file and outlives the window.
     editor->showPresetBrowser (true);
     browser = editor->getOpenBrowser();
-    gui::click (*buttonWithText (*browser, "KEEP OPEN"));
+    gui::click (*gui::buttonWithText (*browser, "KEEP OPEN"));
     EXPECT_TRUE (kest::settings::readBool (keys::presetKeepOpen, false));
     window.reset();
     editor.reset();
@@ -360,7 +360,7 @@ TEST_F (EditorOverlays, TheBrowserLoadsAndKeepOpenIsASetting)
     open();
     editor->showPresetBrowser (true);
     browser = editor->getOpenBrowser();
-    EXPECT_TRUE (static_cast<kest::GlassButton*> (buttonWithText (*browser, "KEEP OPEN"))->selected);
+    EXPECT_TRUE (static_cast<kest::GlassButton*> (gui::buttonWithText (*browser, "KEEP OPEN"))->selected);
     ASSERT_TRUE (pumpMessages (5000, [&] { return browser->hasKeyboardFocus (true); }));
     // With KEEP OPEN the arrow keys load as they go and the browser stays.
     const auto before = processor.platform->currentName();
@@ -593,7 +593,7 @@ TEST_F (EditorUpdates, TheKeysWorkAgainOnceAMessageOrAlertIsClosed)
     auto* message = gui::waitForAlert (deadlineMs);
     ASSERT_NE (message, nullptr);
     EXPECT_EQ (message->getName(), "VAMOR");
-    gui::click (*buttonWithText (*message, "OK"));
+    gui::click (*gui::buttonWithText (*message, "OK"));
     ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_TRUE (gui::pressKey (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_TRUE (pumpMessages (2000, [&] { return plainValue (processor, "amount") != 7.0f; }));
@@ -606,7 +606,7 @@ TEST_F (EditorUpdates, TheKeysWorkAgainOnceAMessageOrAlertIsClosed)
     auto* alert = gui::waitForAlert (deadlineMs);
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Update available");
-    gui::click (*buttonWithText (*alert, "LATER"));
+    gui::click (*gui::buttonWithText (*alert, "LATER"));
     ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (dispatchPending());

@@ -117,14 +117,6 @@ void endWindowTest (std::unique_ptr<gui::TestWindow>* window, std::unique_ptr<Va
     expectNoXErrors();
 }
 
-juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == text)
-            return b;
-    return nullptr;
-}
-
 juce::Point<float> rowPoint (const kest::PresetBrowser& browser, int index)
 {
     for (int y = 0; y < browser.getHeight(); y += 2)

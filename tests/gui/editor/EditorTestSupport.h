@@ -65,8 +65,6 @@ struct Row
 std::vector<Row> rowsOf (const juce::PopupMenu& menu);
 const Row* findRow (const std::vector<Row>& rows, const juce::String& text);
 
-// A button child of parent with this text, or null.
-juce::Button* buttonWithText (juce::Component& parent, const juce::String& text);
 // A point inside the browser's visible row `index`.
 juce::Point<float> rowPoint (const kest::PresetBrowser& browser, int index);
 // The preset metadata card over the editor's canvas, or null.

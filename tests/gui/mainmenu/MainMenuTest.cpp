@@ -552,6 +552,12 @@ TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
     const auto folder = kest::settings::folder();
     const auto away = folder.getSiblingFile ("VAMOR moved away");
     ASSERT_TRUE (folder.moveFileTo (away));
+    // Put back however the test ends: the later tests need the folder.
+    const juce::ScopeGuard putBack { [&]
+                                     {
+                                         EXPECT_TRUE (folder.deleteFile());
+                                         EXPECT_TRUE (away.moveFileTo (folder));
+                                     } };
     ASSERT_TRUE (folder.replaceWithText ("in the way"));
 
     ASSERT_NE (openByClick(), nullptr);
@@ -577,9 +583,6 @@ TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
     EXPECT_EQ (kest::settings::takeSaveFailure(), "") << "nothing new to tell";
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
-
-    ASSERT_TRUE (folder.deleteFile());
-    ASSERT_TRUE (away.moveFileTo (folder));
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, MainMenuWindow, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);

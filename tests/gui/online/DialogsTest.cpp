@@ -56,14 +56,6 @@ int alertWindowsOnDesktop()
     return n;
 }
 
-juce::TextButton* button (juce::AlertWindow& alert, const juce::String& text)
-{
-    for (auto* child : alert.getChildren())
-        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
-            return b;
-    return nullptr;
-}
-
 class Dialogs : public gui::ScaledWindowTest
 {
 protected:
@@ -175,15 +167,15 @@ TEST_P (Dialogs, EscapeOrLaterOpensNothing)
     kest::showUpdateAlert (&parent, &look, info);
     auto* alert = gui::waitForAlert (deadlineMs);
     ASSERT_NE (alert, nullptr);
-    ASSERT_NE (button (*alert, "LATER"), nullptr);
-    gui::click (*button (*alert, "LATER"));
+    ASSERT_NE (gui::buttonWithText (*alert, "LATER"), nullptr);
+    gui::click (*gui::buttonWithText (*alert, "LATER"));
     ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_TRUE (launches.calls.isEmpty());
 
     kest::showUpdateAlert (&parent, &look, info);
     alert = gui::waitForAlert (deadlineMs);
     ASSERT_NE (alert, nullptr);
-    gui::click (*button (*alert, "DOWNLOAD"));
+    gui::click (*gui::buttonWithText (*alert, "DOWNLOAD"));
     ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_EQ (launches.calls.joinIntoString ("|"), "xdg-open|" + info.download) << "a click on DOWNLOAD opens it";
 }
@@ -234,7 +226,7 @@ TEST_P (Dialogs, AQuestionRunsItsActionOnlyForYes)
 
     alert = ask();
     ASSERT_NE (alert, nullptr);
-    gui::click (*button (*alert, "CANCEL"));
+    gui::click (*gui::buttonWithText (*alert, "CANCEL"));
     ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_EQ (yes, 1);
 
@@ -265,7 +257,7 @@ TEST_P (Dialogs, AQuestionThatCannotBeUndoneTakesAClickNotReturn)
     // A click on the key, and Return after it, still only say yes once.
     alert = ask();
     ASSERT_NE (alert, nullptr);
-    auto* del = button (*alert, "DELETE");
+    auto* del = gui::buttonWithText (*alert, "DELETE");
     ASSERT_NE (del, nullptr);
     EXPECT_FALSE (del->getWantsKeyboardFocus());
     gui::click (*del);
@@ -294,7 +286,7 @@ TEST_P (Dialogs, AMessageClosesWithReturnOrEscape)
         const auto shot = gui::capture (*alert);
         const auto panel = gui::pixelAt (shot, gui::windowPixelOf (*alert, { 8.0f, alert->getHeight() / 2.0f }));
         EXPECT_GT (panel.getRed(), panel.getBlue() + 10) << panel.toDisplayString (true);
-        auto* ok = button (*alert, "OK");
+        auto* ok = gui::buttonWithText (*alert, "OK");
         ASSERT_NE (ok, nullptr);
         const auto keyFill = gui::pixelAt (shot, gui::windowPixelOf (*ok, { 6.0f, ok->getHeight() / 2.0f }));
         EXPECT_EQ (keyFill, kest::accentColour()) << keyFill.toDisplayString (true);
@@ -345,7 +337,7 @@ TEST_P (Dialogs, TheKeyboardGoesBackToWhatHadItWhenADialogCloses)
         ASSERT_NE (alert, nullptr);
         EXPECT_FALSE (card.hasKeyboardFocus (true)) << "the dialog has the keyboard while it is open";
         if (c.buttonOrNull != nullptr)
-            gui::click (*button (*alert, c.buttonOrNull));
+            gui::click (*gui::buttonWithText (*alert, c.buttonOrNull));
         else
             EXPECT_TRUE (gui::pressKey (juce::KeyPress (c.key)));
         ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));

@@ -24,18 +24,6 @@ Type* findInside (juce::Component& parent)
     }
     return nullptr;
 }
-
-juce::TextButton* buttonWithText (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
-            return button;
-        if (auto* found = buttonWithText (*child, text))
-            return found;
-    }
-    return nullptr;
-}
 } // namespace
 
 void PresetDialogs::SetUp()
@@ -99,10 +87,9 @@ void PresetDialogs::shoot (const juce::String& name)
                          name + "-" + vamor::test::gui::percentOf (editor->getUiScale()));
 }
 
-void PresetDialogs::shootScreen (const juce::String& name, juce::Component* other)
+void PresetDialogs::shootScreen (const juce::String& name, juce::Component& other)
 {
-    auto* alert = other != nullptr ? other : gui::topmostModal();
-    gui::saveScreenshot (gui::capture ({ editor.get(), alert }), "presetfiles",
+    gui::saveScreenshot (gui::capture ({ editor.get(), &other }), "presetfiles",
                          name + "-" + vamor::test::gui::percentOf (editor->getUiScale()));
 }
 
@@ -122,7 +109,7 @@ juce::String messageOf (juce::AlertWindow& alert)
 
 bool pressAlertButton (juce::AlertWindow& alert, const juce::String& text)
 {
-    auto* button = buttonWithText (alert, text);
+    auto* button = gui::buttonWithText (alert, text);
     if (button == nullptr)
         return false;
     gui::click (*button);
@@ -153,7 +140,7 @@ bool chooseFile (juce::FileChooserDialogBox& chooser, const juce::String& name)
     browser->setFileName (name);
 
     // The dialog enables its button once the browser has told it of the new name.
-    auto* ok = buttonWithText (chooser, browser->getActionVerb());
+    auto* ok = gui::buttonWithText (chooser, browser->getActionVerb());
     if (ok == nullptr || ! pumpMessages (5000, [ok] { return ok->isEnabled(); }))
         return false;
     gui::click (*ok);
@@ -162,7 +149,7 @@ bool chooseFile (juce::FileChooserDialogBox& chooser, const juce::String& name)
 
 bool cancelChooser (juce::FileChooserDialogBox& chooser)
 {
-    auto* cancel = buttonWithText (chooser, "Cancel");
+    auto* cancel = gui::buttonWithText (chooser, "Cancel");
     if (cancel == nullptr)
         return false;
     gui::click (*cancel);

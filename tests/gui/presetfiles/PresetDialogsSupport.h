@@ -27,7 +27,7 @@ protected:
 
     // The editor's window, and the screen over the editor and another window.
     void shoot (const juce::String& name);
-    void shootScreen (const juce::String& name, juce::Component* other);
+    void shootScreen (const juce::String& name, juce::Component& other);
 
     VamorProcessor processor;
     std::unique_ptr<VamorEditor> editor;

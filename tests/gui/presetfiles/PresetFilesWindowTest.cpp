@@ -96,7 +96,7 @@ TEST_P (PresetFilesAtScale, ATakenNameAsksAndOnlyReplaceRewritesIt)
     EXPECT_EQ (gui::alertButtons (*question), "REPLACE|CANCEL");
     auto* card = plate();
     ASSERT_NE (card, nullptr) << "the card waits under the question";
-    shootScreen ("replace-question", question);
+    shootScreen ("replace-question", *question);
 
     // CANCEL goes back to the card as it was typed.
     ASSERT_TRUE (pressAlertButton (*question, "CANCEL"));
@@ -205,7 +205,7 @@ TEST_P (PresetFilesAtScale, WhenTheTrashCannotTakeAPresetTheEditorAsksBeforeDele
     EXPECT_EQ (messageOf (*question), "The trash can't take it. Delete it for good?");
     EXPECT_EQ (gui::alertButtons (*question), "DELETE|CANCEL");
     EXPECT_TRUE (file.existsAsFile()) << "nothing is gone before the answer";
-    shootScreen ("delete-for-good-question", question);
+    shootScreen ("delete-for-good-question", *question);
 
     ASSERT_TRUE (pressAlertButton (*question, "CANCEL"));
     ASSERT_TRUE (gui::waitForNoAlert());
@@ -241,7 +241,7 @@ TEST_F (PresetDialogs, AnUnwritableFolderSaysSoAndKeepsTheCard)
     ASSERT_NE (message, nullptr);
     EXPECT_EQ (message->getName() + ": " + messageOf (*message) + " [" + gui::alertButtons (*message) + "]",
                "VAMOR: The preset could not be saved: the presets folder is not writable. [OK]");
-    shootScreen ("not-writable-message", message);
+    shootScreen ("not-writable-message", *message);
     pressAlertButton (*message, "OK");
     ASSERT_TRUE (gui::waitForNoAlert());
 
@@ -366,7 +366,7 @@ TEST_F (PresetDialogs, SaveAsFromTheBrowserSavesOverItAndItListsTheNewPreset)
     editor->showPresetBrowser (true);
     auto* browser = editor->getOpenBrowser();
     ASSERT_NE (browser, nullptr);
-    auto* saveAs = buttonWithText (*browser, "SAVE AS...");
+    auto* saveAs = gui::buttonWithText (*browser, "SAVE AS...");
     ASSERT_NE (saveAs, nullptr);
 
     // Escape closes the card alone.
@@ -444,7 +444,7 @@ TEST_F (PresetDialogs, ExportProposesTheCurrentNameAndAsksBeforeReplacingAFileTh
     EXPECT_EQ (chooser->getName(), "Save preset file");
     EXPECT_EQ (browserOf (*chooser)->getRoot(), documents);
     EXPECT_EQ (browserOf (*chooser)->getSelectedFile (0), documents.getChildFile ("Init.vamor"));
-    shootScreen ("export-chooser", chooser);
+    shootScreen ("export-chooser", *chooser);
     ASSERT_TRUE (cancelChooser (*chooser));
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (gui::topmostAlertWindow(), nullptr) << "cancelling shows nothing";
@@ -473,7 +473,7 @@ TEST_F (PresetDialogs, ExportProposesTheCurrentNameAndAsksBeforeReplacingAFileTh
     EXPECT_EQ (question->getName(), "Save preset file");
     EXPECT_EQ (messageOf (*question), "A file named \"Kick.vamor\" exists. Replace it?");
     EXPECT_EQ (gui::alertButtons (*question), "REPLACE|CANCEL");
-    shootScreen ("export-replace-question", question);
+    shootScreen ("export-replace-question", *question);
     ASSERT_TRUE (pressAlertButton (*question, "CANCEL"));
     EXPECT_TRUE (gui::waitForNoAlert());
     EXPECT_EQ (kick.loadFileAsString(), before);
@@ -534,7 +534,7 @@ TEST_F (PresetDialogs, ClosingTheEditorTakesItsChooserAndQuestionsAlong)
     ASSERT_TRUE (chooseFile (*box, "Kick.vamor"));
     juce::Component::SafePointer<juce::AlertWindow> overwrite (gui::waitForAlert());
     ASSERT_NE (overwrite, nullptr) << "the chooser asks about a file it sees";
-    shootScreen ("chooser-overwrite-question", overwrite);
+    shootScreen ("chooser-overwrite-question", *overwrite.getComponent());
     closeEditor();
     EXPECT_TRUE (pumpMessages (5000, [&overwrite] { return overwrite == nullptr || ! overwrite->isShowing(); }));
     EXPECT_TRUE (dispatchPending());

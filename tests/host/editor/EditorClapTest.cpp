@@ -173,11 +173,7 @@ TEST_F (ClapEditor, TheMainMenuOpensAndItsSizeStepReachesTheHost)
 {
     X11TestWindow parent (2000, 800);
     show (parent);
-    ASSERT_TRUE (pumpUntil (5000, [&]
-    {
-        const auto shot = gui::captureNativeWindow (parent.getWindow());
-        return shot.isValid() && shot.getPixelAt (480, 170) != juce::Colours::black;
-    }));
+    ASSERT_TRUE (pumpUntil (5000, [&] { return me::showsThePanel (gui::captureNativeWindow (parent.getWindow())); }));
 
     // The plug-in's menus are top-level windows of its own connection; a tip is smaller than any of them.
     std::vector<gui::x11::WindowArea> known;

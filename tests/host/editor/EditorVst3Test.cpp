@@ -118,7 +118,7 @@ TEST_F (Vst3Editor, AClickedPresetStepLandsWhenTheWindowClosesAtOnce)
     auto window = std::make_unique<gui::TestWindow> (*editor);
     ASSERT_TRUE (window->isReady());
     // Shown: the plug-in's pixels where the host's window is black.
-    ASSERT_TRUE (pumpMessages (5000, [&] { return gui::pixelAt (gui::capture (*editor), { 480, 170 }) != juce::Colours::black; }));
+    ASSERT_TRUE (pumpMessages (5000, [&] { return me::showsThePanel (gui::capture (*editor)); }));
     ASSERT_TRUE (pumpMessages (5000, [&] { return audio.blocks() > 20; }));
     ASSERT_FALSE (audio.quietAfter (0));
 

@@ -21,6 +21,14 @@ inline const juce::Point<float> nextKeyCentre { 435.0f, 19.5f };
 // The centre of its menu key.
 inline const juce::Point<float> menuKeyCentre { 933.5f, 19.5f };
 
+// A point of the canvas that is black until the module has drawn its panel.
+inline const juce::Point<int> panelPoint { 480, 170 };
+// Whether a capture of the window, canvas at its top left, shows the panel drawn.
+inline bool showsThePanel (const juce::Image& shot)
+{
+    return shot.getBounds().contains (panelPoint) && shot.getPixelAt (panelPoint.x, panelPoint.y) != juce::Colours::black;
+}
+
 // Names the instances of a test by their scale: "75", "100", "200".
 std::string percentName (const ::testing::TestParamInfo<float>& info);
 } // namespace vamor::test::moduleeditor

@@ -66,12 +66,8 @@ TEST (SettingsModules, BothModulesAndAnotherCopyInOneProcessKeepEachOthersChange
             return condition();
         });
     };
-    ASSERT_TRUE (pumpUntil ([&] { return gui::pixelAt (gui::capture (*vst3Editor), { 480, 170 }) != juce::Colours::black; }));
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        const auto shot = gui::captureNativeWindow (clapWindow.getWindow());
-        return shot.isValid() && shot.getPixelAt (480, 170) != juce::Colours::black;
-    }));
+    ASSERT_TRUE (pumpUntil ([&] { return me::showsThePanel (gui::capture (*vst3Editor)); }));
+    ASSERT_TRUE (pumpUntil ([&] { return me::showsThePanel (gui::captureNativeWindow (clapWindow.getWindow())); }));
 
     constexpr int counts = 300;
     std::atomic<bool> counted { false };

@@ -262,7 +262,7 @@ TEST (Vst3HostThread, EditorChangesCompletingAfterTheWindowClosed)
     const auto openAndShow = [&]
     {
         ASSERT_TRUE (host.openEditor (parent.getWindow()));
-        ASSERT_TRUE (host.pumpUntil (5000, [&] { return pixelAt ({ 480.0f, 170.0f }) != 0xff000000u && host.blocks() > 20; }));
+        ASSERT_TRUE (host.pumpUntil (5000, [&] { return me::showsThePanel (gui::captureNativeWindow (parent.getWindow())) && host.blocks() > 20; }));
     };
 
     const auto clickAndClose = [&] (juce::Point<float> key, const Values& landsAt, const char* what)

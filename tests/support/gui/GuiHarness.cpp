@@ -354,6 +354,18 @@ juce::String alertButtons (juce::AlertWindow& alert)
     return names.joinIntoString ("|");
 }
 
+juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* found = buttonWithText (*child, text))
+            return found;
+    }
+    return nullptr;
+}
+
 juce::Component* findMenuItem (juce::Component& menuWindow, const juce::String& text)
 {
     for (auto* child : menuWindow.getChildren())

@@ -119,6 +119,8 @@ bool waitForNoMenu (int deadlineMs = 5000);
 juce::String alertText (juce::AlertWindow& alert);
 // The alert's buttons, left to right, joined with "|".
 juce::String alertButtons (juce::AlertWindow& alert);
+// The first button inside parent, at any depth, with this text; null when none has it.
+juce::Button* buttonWithText (juce::Component& parent, const juce::String& text);
 
 // The item of an open menu window with this text (by the menu's accessibility
 // titles), disabled rows included, or null.

@@ -63,7 +63,7 @@ bool fakeClick (int x, int y);
 struct Capture
 {
     int width = 0, height = 0;
-    std::vector<uint32_t> argb; // row by row; parts of the window off the screen stay 0
+    std::vector<uint32_t> argb; // row by row; the part of the rectangle off the screen stays 0
 };
 
 // Where a viewable window lies on the screen, in pixels; false when it is not shown.

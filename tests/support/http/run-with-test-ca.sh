@@ -4,8 +4,13 @@
 # command's own, puts a folder holding only that certificate in place of the
 # system's trusted certificates (libcurl reads no variable for them): the rest
 # of the machine keeps its own. The command finds the certificate and its key
-# in VAMOR_TEST_TLS_DIR. Needs root, as CI has.
+# in VAMOR_TEST_TLS_DIR. Needs root, as CI has; without it the command runs
+# with no VAMOR_TEST_TLS_DIR and its TLS tests skip.
 set -u
+if ! unshare --mount true 2>/dev/null; then
+    unset VAMOR_TEST_TLS_DIR
+    exec "$@"
+fi
 certs=/etc/ssl/certs
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vamor-test-ca.XXXXXX")
 trap 'rm -rf "$dir"' EXIT

@@ -4,7 +4,7 @@
 
 #include "core/presets/PresetStore.h"
 #include "core/settings/SharedSettings.h"
-#include "tests/support/ScopedTmpfs.h"
+#include "tests/support/mounts/ScopedTmpfs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "kit/files/ReplaceFileContents.h"
-#include "tests/support/ScopedTmpfs.h"
+#include "tests/support/mounts/ScopedTmpfs.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "resources/PanelImages.h"
 #include "resources/UiResources.h"
 
-#include "ResourceBuildPaths.h"
+#include "ArtworkComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ TEST (PackedImages, HoldThePixelsTheFrameworkReadsFromTheGeneratedFiles)
     for (const auto& name : names)
     {
         SCOPED_TRACE (name.toStdString());
-        const auto original = juce::ImageFileFormat::loadFrom (juce::File (VAMOR_ART_FOLDER).getChildFile (name));
+        const auto original = artcheck::loadGeneratedArt (name);
         ASSERT_TRUE (original.isValid());
 
         const auto bytes = packedBytes (name);

@@ -1,4 +1,4 @@
-#include "tests/support/ScopedTmpfs.h"
+#include "tests/support/mounts/ScopedTmpfs.h"
 
 #include <cerrno>
 #include <cstring>
