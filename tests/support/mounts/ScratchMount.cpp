@@ -31,25 +31,6 @@ bool ScratchMount::isMounted (const juce::File& folder)
     return juce::File ("/proc/self/mountinfo").loadFileAsString().contains (mountPointText (folder));
 }
 
-std::unique_ptr<ScratchMount> ScratchMount::tmpfs (const juce::File& folder, int kilobytes, juce::String& why)
-{
-    if (::geteuid() != 0)
-    {
-        why = "mounting a tmpfs needs root";
-        return {};
-    }
-    if (! folder.createDirectory())
-    {
-        why = "cannot make " + folder.getFullPathName();
-        return {};
-    }
-
-    why = run ({ "mount", "-t", "tmpfs", "-o", "size=" + juce::String (kilobytes) + "k", "tmpfs", folder.getFullPathName() });
-    if (why.isNotEmpty())
-        return {};
-    return std::unique_ptr<ScratchMount> (new ScratchMount (folder));
-}
-
 std::unique_ptr<ScratchMount> ScratchMount::caseless (const juce::File& backing, const juce::File& folder, juce::String& why)
 {
     if (! juce::File ("/dev/fuse").exists())
@@ -90,9 +71,6 @@ std::unique_ptr<ScratchMount> ScratchMount::caseless (const juce::File& backing,
 
 ScratchMount::~ScratchMount()
 {
-    for (auto& f : fillers)
-        f.deleteFile();
-
     if (isMounted (folder))
         run ({ "umount", folder.getFullPathName() });
 
@@ -102,35 +80,5 @@ ScratchMount::~ScratchMount()
         if (! waitUntil (10000, [&] { return ! passThrough->isRunning(); }))
             passThrough->kill();
     }
-}
-
-bool ScratchMount::fill (int freeBlocks)
-{
-    const juce::MemoryBlock block (4096, true);
-    for (int i = 0;; ++i)
-    {
-        const auto file = folder.getChildFile ("filler-" + juce::String (i));
-        // A short write is the disk being full: checked through the byte count on disk.
-        {
-            juce::FileOutputStream out (file);
-            if (out.failedToOpen())
-                break;
-            out.write (block.getData(), block.getSize());
-            out.flush();
-        }
-        fillers.add (file);
-        if (file.getSize() < (juce::int64) block.getSize())
-            break;
-        if (i > 100000)
-            return false;
-    }
-
-    // The last one may be partial: it goes first.
-    for (int i = 0; i <= freeBlocks && ! fillers.isEmpty(); ++i)
-    {
-        fillers.getLast().deleteFile();
-        fillers.removeLast();
-    }
-    return true;
 }
 } // namespace vamor::test

@@ -1,9 +1,11 @@
 #include "core/presets/PresetStore.h"
 #include "core/presets/Trash.h"
 #include "core/settings/SharedSettings.h"
-#include "tests/support/mounts/ScratchMount.h"
+#include "tests/support/mounts/ScopedTmpfs.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace corvane;
 
@@ -152,14 +154,13 @@ TEST_F (TrashTest, TrashOnAFullFileSystem)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        juce::String why;
-        auto mount = vamor::test::ScratchMount::tmpfs (trash, 256, why);
-        if (mount == nullptr)
-            GTEST_SKIP() << "NOT TESTED: no tmpfs for the trash (" << why << ")";
+        auto mount = std::make_unique<vamor::test::ScopedTmpfs> (trash, (size_t) 256 * 1024);
+        if (! mount->isMounted())
+            GTEST_SKIP() << "NOT TESTED: no tmpfs for the trash (" << mount->error() << ")";
 
         ASSERT_TRUE (trash.getChildFile ("files").createDirectory().wasOk());
         ASSERT_TRUE (trash.getChildFile ("info").createDirectory().wasOk());
-        ASSERT_TRUE (mount->fill (c.freeBlocks));
+        ASSERT_TRUE (mount->leaveFree ((juce::int64) c.freeBlocks * 4096));
 
         const auto file = save ("Kick");
         const auto text = file.loadFileAsString();
