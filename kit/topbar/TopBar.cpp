@@ -136,9 +136,9 @@ void TopBar::setLogos (std::unique_ptr<juce::Drawable> newMonogram, std::unique_
 void TopBar::showCopied()
 {
     copyKey.setButtonText ("COPIED");
-    juce::Timer::callAfterDelay (900, [safe = juce::Component::SafePointer<TopBar> (this)]
+    juce::Timer::callAfterDelay (900, [safe = juce::Component::SafePointer<TopBar> (this), shown = ++copiedShown]
     {
-        if (safe != nullptr)
+        if (safe != nullptr && safe->copiedShown == shown)
             safe->copyKey.setButtonText (safe->copyLabel);
     });
 }

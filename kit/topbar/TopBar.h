@@ -30,7 +30,7 @@ public:
     void setBadge (juce::String text);
     void setUndoRedo (bool canUndo, bool canRedo);
     void setLogos (std::unique_ptr<juce::Drawable> monogram, std::unique_ptr<juce::Drawable> wordmark);
-    // "COPIED" on the copy key for 900 ms.
+    // "COPIED" on the copy key for 900 ms from this call, however many came before.
     void showCopied();
 
     // Where the badge sits at the right end of the name pill; empty without a badge.
@@ -73,6 +73,8 @@ private:
     juce::String badge;
     juce::String copyLabel;
     int slot = 0;
+    // Which showCopied() the pending restore belongs to: only the latest one's restores.
+    int copiedShown = 0;
     bool nameHover = false;
     std::unique_ptr<juce::Drawable> monogram, wordmark;
     juce::Image background;

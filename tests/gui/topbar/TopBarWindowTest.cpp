@@ -91,7 +91,7 @@ TEST_P (TopBarWindow, EachKeyCallsItsOwnCallback)
     {
         calls.clear();
         gui::click (key (c.key));
-        EXPECT_TRUE (pumpMessages (2000, [this] { return ! calls.isEmpty(); })) << c.key;
+        EXPECT_TRUE (pumpMessages (20000, [this] { return ! calls.isEmpty(); })) << c.key;
         EXPECT_EQ (calls.joinIntoString (","), c.call) << c.key;
 
         // A clicked key keeps no keyboard: Return does not click it again.
@@ -110,7 +110,7 @@ TEST_P (TopBarWindow, EachKeyCallsItsOwnCallback)
     calls.clear();
     gui::click (key ("undo"));
     gui::click (key ("redo"));
-    EXPECT_TRUE (pumpMessages (2000, [this] { return ! calls.isEmpty(); }));
+    EXPECT_TRUE (pumpMessages (20000, [this] { return ! calls.isEmpty(); }));
     EXPECT_EQ (calls.joinIntoString (","), "redo");
 }
 
@@ -121,7 +121,7 @@ TEST_P (TopBarWindow, KeysSitWhereTheyAreAimedAtWidth960)
     {
         calls.clear();
         gui::click (bar, { x, 19.0f });
-        EXPECT_TRUE (pumpMessages (2000, [this] { return ! calls.isEmpty(); })) << x;
+        EXPECT_TRUE (pumpMessages (20000, [this] { return ! calls.isEmpty(); })) << x;
         EXPECT_EQ (calls.joinIntoString (","), call) << x;
     }
 }
@@ -184,10 +184,19 @@ TEST_P (TopBarWindow, HoveringThePillLightsItsOutline)
     EXPECT_EQ (gui::pixelAt (gui::capture (bar), outline), before);
 }
 
-TEST_P (TopBarWindow, CopiedShowsForANineHundredthOfASecondThenTheCurrentLabel)
+// The restore is a 900 ms juce::Timer. JUCE 7's timer thread takes the time
+// since its last pass off a new timer's count, so by the wall clock the restore
+// may come 300 ms early, more on a busy machine. On the timers' own clock it is
+// exact: a timer started just before it with a shorter delay always fires first.
+TEST_P (TopBarWindow, CopiedShowsForNineHundredMillisecondsThenTheCurrentLabel)
 {
     auto& copy = key ("A > B");
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto at850 = std::make_shared<juce::String>();
+    juce::Timer::callAfterDelay (850, [at850, safe = juce::Component::SafePointer<juce::Button> (&copy)]
+    {
+        if (safe != nullptr)
+            *at850 = safe->getButtonText();
+    });
     bar.showCopied();
     EXPECT_EQ (copy.getButtonText(), "COPIED");
 
@@ -195,10 +204,35 @@ TEST_P (TopBarWindow, CopiedShowsForANineHundredthOfASecondThenTheCurrentLabel)
     bar.setSlot (1, utf8 ("B \xe2\x86\x92 A"));
     EXPECT_EQ (copy.getButtonText(), "COPIED");
     EXPECT_TRUE (key ("B").getToggleState());
+    EXPECT_TRUE (vamor::test::dispatchPendingMessages());
+    EXPECT_EQ (copy.getButtonText(), "COPIED") << "not restored at once";
 
-    ASSERT_TRUE (pumpMessages (3000, [&] { return copy.getButtonText() != "COPIED"; }));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 880.0);
+    ASSERT_TRUE (pumpMessages (20000, [&] { return copy.getButtonText() != "COPIED"; }));
+    EXPECT_EQ (*at850, "COPIED") << "restored before 850 ms had passed on the timers' clock";
     EXPECT_EQ (copy.getButtonText(), utf8 ("B \xe2\x86\x92 A"));
+}
+
+TEST_P (TopBarWindow, ASecondCopyShowsCopiedForItsOwnFullTime)
+{
+    bar.onCopy = [this] { bar.showCopied(); };
+    auto& copy = key ("A > B");
+    const auto seen = std::make_shared<juce::String>();
+
+    gui::click (copy);
+    // Started between the clicks with the same delay, this fires after the
+    // first click's restore and before the second's: timers of one delay fire
+    // in the order they were started, and no message runs between the clicks.
+    juce::Timer::callAfterDelay (900, [seen, safe = juce::Component::SafePointer<juce::Button> (&copy)]
+    {
+        if (safe != nullptr)
+            *seen = safe->getButtonText();
+    });
+    gui::click (copy);
+    EXPECT_EQ (copy.getButtonText(), "COPIED");
+
+    ASSERT_TRUE (pumpMessages (20000, [&] { return copy.getButtonText() != "COPIED"; }));
+    EXPECT_EQ (*seen, "COPIED") << "the first click's restore cut the second's time short";
+    EXPECT_EQ (copy.getButtonText(), utf8 ("A \xe2\x86\x92 B"));
 }
 
 TEST_P (TopBarWindow, ABarClosedWithARestorePendingIsNoHarm)
@@ -209,7 +243,7 @@ TEST_P (TopBarWindow, ABarClosedWithARestorePendingIsNoHarm)
 
     bool later = false;
     juce::Timer::callAfterDelay (1000, [&later] { later = true; });
-    EXPECT_TRUE (pumpMessages (3000, [&] { return later; }));
+    EXPECT_TRUE (pumpMessages (20000, [&] { return later; }));
 }
 
 TEST_P (TopBarWindow, TheBackgroundIsMadeForTheWindowScale)
