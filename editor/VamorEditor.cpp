@@ -7,11 +7,11 @@
 #include "kit/graphics/AccentColour.h"
 #include "kit/graphics/Fonts.h"
 #include "kit/graphics/Palette.h"
+#include "kit/online/JoinedThread.h"
 #include "kit/online/UpdateTexts.h"
 #include "resources/PanelImageSets.h"
 
 #include <cmath>
-#include <thread>
 
 namespace ui = corvane::ui;
 
@@ -111,7 +111,8 @@ VamorEditor::VamorEditor (VamorProcessor& p)
     // first loading of the fonts in a process (the seven faces, and
     // fontconfig's search for the symbol face) takes about as long as the
     // images, so it runs beside them, and the background after it.
-    std::thread beside ([this, scale = deviceScale()]
+    // Joined on every way out of here; without it the first paint does this work.
+    kest::JoinedThread beside ("Editor fonts", [this, scale = deviceScale()]
     {
         kest::typefaceCache();
         kest::symbolFont (10.0f);

@@ -1,9 +1,12 @@
 #include "resources/PanelImageSets.h"
 
 #include "core/LastInstanceRelease.h"
+#include "kit/online/JoinedThread.h"
+#include "kit/online/Log.h"
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #if JUCE_LINUX
@@ -27,33 +30,54 @@ void lowerThisThreadsPriority()
 }
 
 // The images of the keys, on up to `maxThreads` threads (the calling one among
-// them): a set waits for its largest image rather than for the sum of all.
-Decoded decodeInParallel (const std::vector<PanelImageKey>& keys, size_t maxThreads, bool lowPriority)
+// them): a set waits for its largest image rather than for the sum of all. An
+// image that cannot be decoded (no memory for it) stays null, which the caches
+// keep as missing, so the panel draws what it has; a thread that cannot be
+// started leaves its share to the others.
+Decoded decodeInParallel (const std::vector<PanelImageKey>& keys, size_t maxThreads, bool lowPriority,
+                          PanelImageDecoder decode)
 {
     Decoded out;
     out.images.resize (keys.size());
     out.keyFrames.resize (keys.size());
 
     std::atomic<size_t> next { 0 };
+    std::mutex failuresLock;
+    juce::StringArray failures;
     const auto work = [&]
     {
         for (auto i = next++; i < keys.size(); i = next++)
-            out.images[i] = decodePanelImage (keys[i], out.keyFrames[i]);
+        {
+            const auto failure = kest::failureOf ([&] { out.images[i] = decode (keys[i], out.keyFrames[i]); });
+            if (failure.isNotEmpty())
+            {
+                const std::lock_guard<std::mutex> lock (failuresLock);
+                failures.add (keys[i].fileName + " (" + failure + ")");
+            }
+        }
     };
 
-    std::vector<std::thread> helpers;
-    const auto threads = juce::jlimit<size_t> (1, maxThreads, juce::jmin<size_t> (keys.size(), std::thread::hardware_concurrency()));
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back ([&]
+    {
+        std::vector<kest::JoinedThread> helpers;
+        const auto threads = juce::jlimit<size_t> (1, maxThreads, juce::jmin<size_t> (keys.size(), std::thread::hardware_concurrency()));
+        helpers.reserve (threads - 1);
+        for (size_t t = 1; t < threads; ++t)
         {
-            if (lowPriority)
-                lowerThisThreadsPriority();
-            work();
-        });
+            helpers.emplace_back ("Panel image decoding", [&]
+            {
+                if (lowPriority)
+                    lowerThisThreadsPriority();
+                work();
+            });
+            if (! helpers.back().started())
+                break;
+        }
 
-    work();
-    for (auto& helper : helpers)
-        helper.join();
+        work();
+    }
+
+    if (! failures.isEmpty())
+        kest::log ("Panel images not decoded, drawn without: " + failures.joinIntoString (", "));
 
     return out;
 }
@@ -64,25 +88,25 @@ void store (const std::vector<PanelImageKey>& keys, const Decoded& decoded)
         storePanelImage (keys[i], decoded.images[i], decoded.keyFrames[i]);
 }
 
+// Without a thread of its own the set never arrives: the panel keeps drawing
+// with the set it has.
 struct BackgroundSet
 {
-    explicit BackgroundSet (std::vector<PanelImageKey> k)
+    BackgroundSet (std::vector<PanelImageKey> k, PanelImageDecoder decode)
         : keys (std::move (k)),
-          thread ([this]
+          thread ("Panel image decoding", [this, decode]
           {
               lowerThisThreadsPriority();
-              decoded = decodeInParallel (keys, 2, true);
+              decoded = decodeInParallel (keys, 2, true, decode);
               done = true;
           })
     {
     }
 
-    ~BackgroundSet() { thread.join(); }
-
     const std::vector<PanelImageKey> keys;
     Decoded decoded;
     std::atomic<bool> done { false };
-    std::thread thread;
+    kest::JoinedThread thread; // last: joined before the rest goes
 };
 
 struct Sets
@@ -127,14 +151,14 @@ bool isPanelImageSetReady (bool hiRes)
     return sets().ready[hiRes ? 1 : 0];
 }
 
-void decodePanelImageSet (const std::vector<PanelImageKey>& keys, bool hiRes)
+void decodePanelImageSet (const std::vector<PanelImageKey>& keys, bool hiRes, PanelImageDecoder decode)
 {
     const auto todo = missing (keys);
-    store (todo, decodeInParallel (todo, 4, false));
+    store (todo, decodeInParallel (todo, 4, false, decode));
     sets().ready[hiRes ? 1 : 0] = true;
 }
 
-void decodePanelImageSetInBackground (std::vector<PanelImageKey> keys, bool hiRes)
+void decodePanelImageSetInBackground (std::vector<PanelImageKey> keys, bool hiRes, PanelImageDecoder decode)
 {
     auto& s = sets();
     const auto set = hiRes ? 1 : 0;
@@ -142,7 +166,7 @@ void decodePanelImageSetInBackground (std::vector<PanelImageKey> keys, bool hiRe
     if (s.ready[set] || s.pending[set] != nullptr)
         return;
 
-    s.pending[set] = std::make_unique<BackgroundSet> (missing (keys));
+    s.pending[set] = std::make_unique<BackgroundSet> (missing (keys), decode);
 }
 
 bool takeDecodedPanelImageSets()

@@ -11,13 +11,19 @@
 
 bool isPanelImageSetReady (bool hiRes);
 
+// Decodes one image of a set: decodePanelImage, or in tests a stand-in that fails.
+using PanelImageDecoder = juce::Image (*) (const PanelImageKey&, juce::Image& keyFrame);
+
 // Decodes the images of these keys that the caches lack, spread over a few
-// threads, waits for them and marks the set ready.
-void decodePanelImageSet (const std::vector<PanelImageKey>& keys, bool hiRes);
+// threads, waits for them and marks the set ready. An image that fails to
+// decode is logged and kept as missing: the panel draws without it.
+void decodePanelImageSet (const std::vector<PanelImageKey>& keys, bool hiRes,
+                          PanelImageDecoder decode = decodePanelImage);
 
 // The same on threads of their own, unless the set is ready or on its way
 // already; takeDecodedPanelImageSets brings the images in.
-void decodePanelImageSetInBackground (std::vector<PanelImageKey> keys, bool hiRes);
+void decodePanelImageSetInBackground (std::vector<PanelImageKey> keys, bool hiRes,
+                                      PanelImageDecoder decode = decodePanelImage);
 
 // Moves what a background decoding finished into the caches and marks its
 // set ready: true when a set arrived. Called often (the panel's frame timer);

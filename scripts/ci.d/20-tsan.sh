@@ -21,5 +21,6 @@ timeout 45m cmake --build build-tsan -j"$jobs" --target unit_platform host_switc
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 exitcode=66"
 cd build-tsan
 timeout 10m ctest --output-on-failure -R '^(unit_platform|host_switching|unit_online|unit_settings)$'
-# Of the resource tests only the image caches' share threads (the others compare every pixel).
-GTEST_FILTER='PanelImageCaches.*' timeout 10m ctest --output-on-failure -R '^unit_resources$'
+# Of the resource tests only the image caches' and the failing sets' share threads
+# (the others compare every pixel).
+GTEST_FILTER='PanelImageCaches.*:PanelImageSetFailures.*' timeout 10m ctest --output-on-failure -R '^unit_resources$'

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <thread>
+
+namespace kest
+{
+// Runs `work` and returns what escaped it, described ("std::bad_alloc"), or an
+// empty text when nothing did. For work on threads of our own, where anything
+// escaping would end the process, and inside a plug-in the host with it.
+juce::String failureOf (const std::function<void()>& work);
+
+// A thread that its owner always waits for, however the owner's scope is left
+// (a std::thread destroyed while it runs ends the process too). What escapes
+// the work is logged under `name`; a thread the system cannot start leaves
+// this empty (started() false), logged too, and the caller does without it.
+class JoinedThread
+{
+public:
+    JoinedThread (juce::String name, std::function<void()> work);
+    ~JoinedThread() { join(); }
+
+    JoinedThread (JoinedThread&&) noexcept = default;
+    JoinedThread& operator= (JoinedThread&&) = delete;
+
+    bool started() const noexcept { return wasStarted; }
+    void join();
+
+private:
+    std::thread thread;
+    bool wasStarted = false;
+};
+} // namespace kest
