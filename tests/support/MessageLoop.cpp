@@ -10,16 +10,20 @@ namespace vamor::test
 namespace
 {
 // Checks `condition`, then does one `step`, until it holds or the deadline passes.
+// At least one step is taken: a thread descheduled for the whole deadline before
+// its first step would otherwise give up without handling anything.
 bool until (int deadlineMs, const std::function<bool()>& condition, void (*step)())
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + deadlineMs;
+    if (condition())
+        return true;
     for (;;)
     {
+        step();
         if (condition())
             return true;
         if (juce::Time::getMillisecondCounterHiRes() >= end)
             return false;
-        step();
     }
 }
 } // namespace

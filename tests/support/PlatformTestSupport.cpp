@@ -41,4 +41,14 @@ juce::MidiBuffer controller (int cc, int value, int channel)
     midi.addEvent (juce::MidiMessage::controllerEvent (channel, cc, value), 0);
     return midi;
 }
+bool untilATryCounts (const std::function<bool()>& attempt, int deadlineMs)
+{
+    for (const auto end = juce::Time::getMillisecondCounterHiRes() + deadlineMs;;)
+    {
+        if (attempt())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+    }
+}
 } // namespace platformtest

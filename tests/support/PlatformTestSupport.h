@@ -32,6 +32,14 @@ struct PreparedProcessor
 
 juce::MidiBuffer controller (int cc, int value, int channel = 1);
 
+// The Platform takes a quick way when a thread is held up past one of its
+// time-outs (audio without a block for 100 ms counts as stopped, a fade not
+// acknowledged in time runs anyway), as it should; on a busy machine a test
+// thread may be held up that long. Makes tries until one counts, for up to
+// `deadlineMs`: `attempt` returns false for a try that such a pause made say
+// nothing. False when none counted.
+bool untilATryCounts (const std::function<bool()>& attempt, int deadlineMs = 20000);
+
 // Every ranged parameter's normalised value, by ID.
 inline std::map<juce::String, float> normalisedValues (juce::AudioProcessor& processor)
 {

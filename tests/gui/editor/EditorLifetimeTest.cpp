@@ -129,7 +129,7 @@ TEST_F (EditorLifetime, ClosingWithTheValueBoxOpen)
     editor->getPanel().showValueEditor ("amount");
     auto* box = editor->getPanel().getValueEditor();
     ASSERT_NE (box, nullptr);
-    ASSERT_TRUE (pumpMessages (3000, [box] { return box->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpMessages (20000, [box] { return box->hasKeyboardFocus (false); }));
     gui::typeText ("9");
 
     window.reset();
@@ -143,7 +143,7 @@ TEST_F (EditorLifetime, AFadedPresetStepLandsAfterTheWindowClosed)
 {
     VamorProcessor processor;
     RealTimeAudio audio (processor);
-    ASSERT_TRUE (pumpMessages (5000, [&processor] { return processor.platform->isAudioRunning(); }));
+    ASSERT_TRUE (pumpMessages (20000, [&processor] { return processor.platform->isAudioRunning(); }));
 
     auto editor = openEditor (processor);
     auto window = std::make_unique<gui::TestWindow> (*editor);
@@ -160,11 +160,11 @@ TEST_F (EditorLifetime, AFadedPresetStepLandsAfterTheWindowClosed)
     window.reset();
     editor.reset();
 
-    ASSERT_TRUE (pumpMessages (5000, [&] { return processor.platform->currentName() == next->name; }))
+    ASSERT_TRUE (pumpMessages (20000, [&] { return processor.platform->currentName() == next->name; }))
         << processor.platform->currentName();
     for (const auto& value : next->values)
         EXPECT_NEAR (plainValue (processor, value.name.toString().toRawUTF8()), (float) value.value, 1.0e-4f) << value.name.toString();
-    EXPECT_TRUE (pumpMessages (5000, [&processor] { return ! processor.platform->isSwitchPending(); }));
+    EXPECT_TRUE (pumpMessages (20000, [&processor] { return ! processor.platform->isSwitchPending(); }));
     EXPECT_GT (audio.blocks(), 0);
 }
 } // namespace

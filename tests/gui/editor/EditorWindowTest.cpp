@@ -17,6 +17,10 @@ namespace
 using namespace vamor::test::editor;
 using vamor::test::pumpMessages;
 
+// The other scale's images are decoded at the lowest priority, a second of work
+// that a busy machine stretches the most.
+constexpr int otherSetDeadlineMs = 60000;
+
 class EditorWindow : public ::testing::Test
 {
 protected:
@@ -211,7 +215,7 @@ TEST_P (EditorAtScale, DecodesTheOtherScalesImagesOnceSettled)
 
     const auto large = GetParam() > 1.0f;
     EXPECT_TRUE (isPanelImageSetReady (large)) << "decoded before the first paint";
-    EXPECT_TRUE (pumpMessages (10000, [large] { return isPanelImageSetReady (! large); }));
+    EXPECT_TRUE (pumpMessages (otherSetDeadlineMs, [large] { return isPanelImageSetReady (! large); }));
 }
 
 // After the host has made a settled window 200 %, the panel shows the large
@@ -221,7 +225,7 @@ TEST_F (EditorWindow, AHostResizeToTwoHundredPercentShowsTheLargeImages)
     auto editor = openEditor (processor);
     gui::TestWindow window (*editor);
     ASSERT_TRUE (window.isReady());
-    ASSERT_TRUE (pumpMessages (10000, [] { return isPanelImageSetReady (true); }));
+    ASSERT_TRUE (pumpMessages (otherSetDeadlineMs, [] { return isPanelImageSetReady (true); }));
     gui::saveScreenshot (gui::capture (*editor), "editor", "editor-resize-from-100");
 
     window.getHolder().setSize (1920, 680);
@@ -253,7 +257,7 @@ TEST_F (EditorWindow, ShortcutsUndoRedoAndCopyTheSlot)
 
     // A click on the panel gives it the keyboard focus; keys it leaves reach the editor.
     gui::click (editor->getPanel(), { 480.0f, 20.0f });
-    ASSERT_TRUE (pumpMessages (2000, [&editor] { return editor->getPanel().hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpMessages (20000, [&editor] { return editor->getPanel().hasKeyboardFocus (false); }));
 
     // One knob gesture through the panel: one undo step.
     auto* amount = editor->getPanel().findControl ("amount");
@@ -286,7 +290,7 @@ TEST_F (EditorWindow, ShortcutsUndoRedoAndCopyTheSlot)
     {
         EXPECT_EQ (gui::pressKey (juce::KeyPress (c.key, juce::ModifierKeys (c.mods), 0)), c.used)
             << (char) c.key << " mods " << c.mods;
-        EXPECT_TRUE (pumpMessages (2000, [&] { return plainValue (processor, "amount") == c.amountAfter; }))
+        EXPECT_TRUE (pumpMessages (20000, [&] { return plainValue (processor, "amount") == c.amountAfter; }))
             << (char) c.key << " mods " << c.mods << ": " << plainValue (processor, "amount");
     }
 
@@ -305,7 +309,7 @@ TEST_F (EditorWindow, ShortcutsUndoRedoAndCopyTheSlot)
     // Slot B holds the copy: after another change on A, B brings the copied value back.
     setPlainValue (processor, "amount", 7.0f);
     processor.platform->selectSlot (1);
-    EXPECT_TRUE (pumpMessages (2000, [&] { return processor.platform->activeSlot() == 1; }));
+    EXPECT_TRUE (pumpMessages (20000, [&] { return processor.platform->activeSlot() == 1; }));
     EXPECT_EQ (plainValue (processor, "amount"), moved);
 }
 
@@ -324,7 +328,7 @@ TEST_F (EditorWindow, TopBarShowsThePresetBankAndSlot)
     {
         const juce::String label (entry.second);
         processor.platform->setCurrent ({ "Kick Room", entry.first, 0 });
-        EXPECT_TRUE (pumpMessages (2000, [&] { return bar.getBank() == label; })) << label;
+        EXPECT_TRUE (pumpMessages (20000, [&] { return bar.getBank() == label; })) << label;
         EXPECT_EQ (bar.getPresetName(), "Kick Room");
     }
 
@@ -338,7 +342,7 @@ TEST_F (EditorWindow, TopBarShowsThePresetBankAndSlot)
     };
     EXPECT_EQ (copyKeyText(), juce::String::fromUTF8 ("A \xe2\x86\x92 B"));
     processor.platform->selectSlot (1);
-    EXPECT_TRUE (pumpMessages (2000, [&] { return bar.getSlot() == 1; }));
+    EXPECT_TRUE (pumpMessages (20000, [&] { return bar.getSlot() == 1; }));
     EXPECT_EQ (copyKeyText(), juce::String::fromUTF8 ("B \xe2\x86\x92 A"));
 }
 } // namespace

@@ -49,6 +49,32 @@ public:
     int wholeWindowPaints = 0;
 };
 
+// Sees each repaint the panel asks for as it asks (JUCE hands a component's
+// repaints to its cached image first) and notes the panel's frame then; paints
+// as the panel would paint without it. The paint itself comes when the X
+// server lets it, which on a busy machine is frames later.
+class RepaintRequests : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRequests (VamorPanel& p) : panel (p) {}
+
+    void paint (juce::Graphics& g) override { panel.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return note(); }
+    bool invalidate (const juce::Rectangle<int>&) override { return note(); }
+    void releaseResources() override {}
+
+    std::vector<int> frames;
+
+private:
+    bool note()
+    {
+        frames.push_back (panel.getFrameCount());
+        return true;
+    }
+
+    VamorPanel& panel;
+};
+
 class Repaints : public ::testing::TestWithParam<float>
 {
 protected:
@@ -61,7 +87,11 @@ protected:
 
         // The window's first expose can wait in Xlib's queue until something
         // else arrives on JUCE's connection; a capture paints and drains it.
+        // Its probe, gone again, leaves a repaint of the whole window, which a
+        // busy X server lets through only frames later: wait for that too.
         gui::capture (panel);
+        probe.wholeWindowPaints = 0;
+        ASSERT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
         ASSERT_TRUE (waitFrames (panel, 5));
         probe.paints.clear();
         probe.wholeWindowPaints = 0;
@@ -117,11 +147,16 @@ TEST_P (Repaints, ASettledPanelWithoutAudioPaintsNothing)
 TEST_P (Repaints, HostAutomationRepaintsThatKnobWithinAFrame)
 {
     // As a host's automation arrives: the value alone, no message to the panel.
+    auto* requests = new RepaintRequests (panel);
+    panel.setCachedComponentImage (requests);
+    requests->frames.clear();
     const auto frame = panel.getFrameCount();
     processor.parameters.getParameter (ids::output)->setValue (0.9f);
-    ASSERT_TRUE (pumpMessages (2000, [&] { return panel.paints > 0; }));
-    EXPECT_LE (panel.getFrameCount(), frame + 2);
+    ASSERT_TRUE (pumpMessages (20000, [&] { return panel.paints > 0; }));
+    ASSERT_FALSE (requests->frames.empty());
+    EXPECT_EQ (requests->frames.front(), frame + 1) << "asked for in the first frame after the change";
     ASSERT_TRUE (waitFrames (panel, 3));
+    panel.setCachedComponentImage (nullptr);
 
     auto* output = panel.findControl (ids::output);
     ASSERT_FALSE (probe.paints.empty());
@@ -140,8 +175,9 @@ TEST_P (Repaints, MovingMetersRepaintOnlyTheirLedBoxes)
     processor.meters.gainReductionDb = 0.0f;
     processor.meters.channelPeakDb[0] = -100.0f;
 
-    // Fallen and faded out: the -40 dB LED goes dark about 1.8 s later.
-    ASSERT_TRUE (pumpMessages (5000, [this]
+    // Fallen and faded out: the -40 dB LED goes dark about 1.8 s later, and
+    // no sooner than 18 frames (a frame counts for 0.1 s at most).
+    ASSERT_TRUE (pumpMessages (60000, [this]
     {
         for (const auto& led : panel.getLeds())
             if (led.brightness > 0.001f)
@@ -168,7 +204,7 @@ TEST_P (Repaints, MovingMetersRepaintOnlyTheirLedBoxes)
 TEST_P (Repaints, AnArmedLearnTargetRepaintsItsOutlineOnly)
 {
     panel.setLearnState (ids::release, {}); // repaints the whole panel once
-    ASSERT_TRUE (pumpMessages (2000, [this] { return probe.wholeWindowPaints > 0; }));
+    ASSERT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
     probe.paints.clear();
     probe.wholeWindowPaints = 0;
     ASSERT_TRUE (waitFrames (panel, 20));

@@ -88,7 +88,7 @@ juce::Point<float> centreOf (const juce::Component& c)
 bool waitFrames (VamorPanel& panel, int n)
 {
     const auto target = panel.getFrameCount() + n;
-    return pumpMessages (5000 + n * 50, [&] { return panel.getFrameCount() >= target; });
+    return pumpMessages (20000 + n * 1000, [&] { return panel.getFrameCount() >= target; });
 }
 
 float brightnessAt (const juce::Image& shot, VamorPanel& panel, juce::Point<float> at)

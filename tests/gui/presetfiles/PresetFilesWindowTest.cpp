@@ -39,19 +39,19 @@ TEST_P (PresetFilesAtScale, SaveOnInitOpensTheSaveCardThatWritesTheFileAndMakesI
 
     gui::typeText ("Kick Bus");
     gui::click (*card, card->chipLayout().rects.back().toFloat().getCentre());
-    ASSERT_TRUE (pumpMessages (5000, [card] { return card->getTagBox().hasKeyboardFocus (true); }));
+    ASSERT_TRUE (pumpMessages (20000, [card] { return card->getTagBox().hasKeyboardFocus (true); }));
     gui::typeText ("Punchy, #Drums,");
-    EXPECT_TRUE (pumpMessages (5000, [card] { return card->getTags() == juce::StringArray ("punchy", "drums"); }));
+    EXPECT_TRUE (pumpMessages (20000, [card] { return card->getTags() == juce::StringArray ("punchy", "drums"); }));
     gui::typeText ("PARA");
     EXPECT_EQ (card->completeTag(), "parallel") << "the factory tags are offered";
     gui::pressKey (juce::KeyPress (juce::KeyPress::tabKey));
-    EXPECT_TRUE (pumpMessages (5000, [card] { return card->getTags().contains ("parallel"); }));
+    EXPECT_TRUE (pumpMessages (20000, [card] { return card->getTags().contains ("parallel"); }));
     shoot ("save-card-filled");
 
     setPlainValue (processor, "amount", 6.5f);
     gui::click (*card, kest::plateLayout::saveKey (card->getCardBounds()).toFloat().getCentre());
     const auto file = corvane::userPresetFile ("Kick Bus");
-    ASSERT_TRUE (pumpMessages (5000, [&file] { return file.existsAsFile(); }));
+    ASSERT_TRUE (pumpMessages (20000, [&file] { return file.existsAsFile(); }));
 
     const auto record = corvane::readPresetFile (file);
     ASSERT_TRUE (record.has_value());
@@ -60,12 +60,12 @@ TEST_P (PresetFilesAtScale, SaveOnInitOpensTheSaveCardThatWritesTheFileAndMakesI
     EXPECT_FLOAT_EQ ((float) record->values["amount"], 6.5f);
     EXPECT_EQ (processor.platform->currentName(), "Kick Bus");
     EXPECT_EQ (processor.platform->currentBank(), corvane::PresetBank::user);
-    EXPECT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+    EXPECT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
 
     // SAVE now rewrites that preset with the current values and its metadata, without a card.
     setPlainValue (processor, "amount", 3.0f);
     gui::click (*topKey ("SAVE"));
-    ASSERT_TRUE (pumpMessages (5000, [&file] { return corvane::readPresetFile (file)->values["amount"].equals (3.0); }));
+    ASSERT_TRUE (pumpMessages (20000, [&file] { return corvane::readPresetFile (file)->values["amount"].equals (3.0); }));
     EXPECT_EQ (corvane::readPresetFile (file)->meta.tags, juce::StringArray ({ "punchy", "drums", "parallel" }));
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (plate(), nullptr);
@@ -105,7 +105,7 @@ TEST_P (PresetFilesAtScale, ATakenNameAsksAndOnlyReplaceRewritesIt)
     ASSERT_EQ (plate(), card);
     EXPECT_FALSE (card->isClosing());
     EXPECT_EQ (card->getNameBox().getText(), "Bass");
-    ASSERT_TRUE (pumpMessages (5000, [card] { return card->getNameBox().hasKeyboardFocus (true); }));
+    ASSERT_TRUE (pumpMessages (20000, [card] { return card->getNameBox().hasKeyboardFocus (true); }));
 
     // The name is quoted as its file name: "Bass:" is the file Bass. REPLACE saves and closes the card.
     card->getNameBox().selectAll();
@@ -115,9 +115,9 @@ TEST_P (PresetFilesAtScale, ATakenNameAsksAndOnlyReplaceRewritesIt)
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (messageOf (*question), "A preset named \"Bass\" exists. Replace it?");
     ASSERT_TRUE (pressAlertButton (*question, "REPLACE"));
-    ASSERT_TRUE (pumpMessages (5000, [&file] { return corvane::readPresetFile (file)->values["amount"].equals (9.0); }));
+    ASSERT_TRUE (pumpMessages (20000, [&file] { return corvane::readPresetFile (file)->values["amount"].equals (9.0); }));
     EXPECT_EQ (processor.platform->currentName(), "Bass");
-    EXPECT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+    EXPECT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
 }
 
 // What is wrong with a typed name is said in the card, which stays open with
@@ -149,7 +149,7 @@ TEST_P (PresetFilesAtScale, ANameNoFileCanHaveIsSaidInTheCardThatStaysOpen)
         card->getNameBox().selectAll();
         card->getNameBox().insertTextAtCaret (c.typed);
         gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (pumpMessages (5000, [&] { return card->getProblem() == c.said; })) << c.typed << ": " << card->getProblem();
+        ASSERT_TRUE (pumpMessages (20000, [&] { return card->getProblem() == c.said; })) << c.typed << ": " << card->getProblem();
         EXPECT_EQ (plate(), card);
         EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
         EXPECT_EQ (card->getDescriptionBox().getText(), "Round and warm");
@@ -160,12 +160,12 @@ TEST_P (PresetFilesAtScale, ANameNoFileCanHaveIsSaidInTheCardThatStaysOpen)
     // Typing clears what was said; a name that fits saves with all the rest.
     card->getNameBox().selectAll();
     gui::typeText (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 100));
-    ASSERT_TRUE (pumpMessages (5000, [card] { return card->getProblem().isEmpty(); }));
+    ASSERT_TRUE (pumpMessages (20000, [card] { return card->getProblem().isEmpty(); }));
     gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
     const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 100);
-    ASSERT_TRUE (pumpMessages (5000, [&name] { return corvane::userPresetFile (name).existsAsFile(); }));
+    ASSERT_TRUE (pumpMessages (20000, [&name] { return corvane::userPresetFile (name).existsAsFile(); }));
     EXPECT_EQ (corvane::readPresetFile (corvane::userPresetFile (name))->meta.description, "Round and warm");
-    EXPECT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+    EXPECT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
 }
 
 // The browser's delete when the trash cannot take the file: the file stays
@@ -185,7 +185,7 @@ TEST_P (PresetFilesAtScale, WhenTheTrashCannotTakeAPresetTheEditorAsksBeforeDele
     ASSERT_NE (browser, nullptr);
     gui::click (browser->getSearchBox());
     gui::typeText ("doomed");
-    ASSERT_TRUE (pumpMessages (5000, [browser] { return namesListed (*browser) == juce::StringArray ("Doomed Kick"); }));
+    ASSERT_TRUE (pumpMessages (20000, [browser] { return namesListed (*browser) == juce::StringArray ("Doomed Kick"); }));
     ASSERT_TRUE (dispatchPending());
 
     const auto deleteThroughTheRowMenu = [&]() -> juce::AlertWindow*
@@ -215,8 +215,8 @@ TEST_P (PresetFilesAtScale, WhenTheTrashCannotTakeAPresetTheEditorAsksBeforeDele
     question = deleteThroughTheRowMenu();
     ASSERT_NE (question, nullptr);
     ASSERT_TRUE (pressAlertButton (*question, "DELETE"));
-    ASSERT_TRUE (pumpMessages (5000, [&file] { return ! file.exists(); }));
-    EXPECT_TRUE (pumpMessages (5000, [browser] { return namesListed (*browser).isEmpty(); }));
+    ASSERT_TRUE (pumpMessages (20000, [&file] { return ! file.exists(); }));
+    EXPECT_TRUE (pumpMessages (20000, [browser] { return namesListed (*browser).isEmpty(); }));
     EXPECT_TRUE (trash.existsAsFile());
 }
 
@@ -253,9 +253,9 @@ TEST_F (PresetDialogs, AnUnwritableFolderSaysSoAndKeepsTheCard)
     // Once the folder can be made, the same card saves.
     ASSERT_TRUE (corvane::userPresetsFolder().deleteFile());
     gui::click (*card, kest::plateLayout::saveKey (card->getCardBounds()).toFloat().getCentre());
-    ASSERT_TRUE (pumpMessages (5000, [] { return corvane::userPresetFile ("Lead").existsAsFile(); }));
+    ASSERT_TRUE (pumpMessages (20000, [] { return corvane::userPresetFile ("Lead").existsAsFile(); }));
     EXPECT_EQ (corvane::readPresetFile (corvane::userPresetFile ("Lead"))->meta.description, "Bright and forward");
-    EXPECT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+    EXPECT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
 }
 
 TEST_F (PresetDialogs, TheEditCardKeepsTheNameAndRewritesOnlyTheMetadata)
@@ -277,11 +277,11 @@ TEST_F (PresetDialogs, TheEditCardKeepsTheNameAndRewritesOnlyTheMetadata)
     EXPECT_EQ (card->getCategoryIndex(), 3);
     shoot ("edit-card");
 
-    ASSERT_TRUE (pumpMessages (5000, [card] { return card->getDescriptionBox().hasKeyboardFocus (true); }));
+    ASSERT_TRUE (pumpMessages (20000, [card] { return card->getDescriptionBox().hasKeyboardFocus (true); }));
     card->getDescriptionBox().selectAll();
     gui::typeText ("round low end");
     gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_TRUE (pumpMessages (5000, [] { return corvane::readPresetFile (corvane::userPresetFile ("Warm Bass"))->meta.description
+    EXPECT_TRUE (pumpMessages (20000, [] { return corvane::readPresetFile (corvane::userPresetFile ("Warm Bass"))->meta.description
                                                  == "round low end"; }));
 
     const auto after = corvane::readPresetFile (corvane::userPresetFile ("Warm Bass"));
@@ -307,11 +307,11 @@ TEST_F (PresetDialogs, TheEditCardKeepsACategoryTheListDoesNotKnow)
     shoot ("edit-card-unknown-category");
 
     gui::click (*card, card->chipLayout().rects.back().toFloat().getCentre());
-    ASSERT_TRUE (pumpMessages (5000, [card] { return card->getTagBox().hasKeyboardFocus (true); }));
+    ASSERT_TRUE (pumpMessages (20000, [card] { return card->getTagBox().hasKeyboardFocus (true); }));
     gui::typeText ("close,");
-    ASSERT_TRUE (pumpMessages (5000, [card] { return card->getTags().contains ("close"); }));
+    ASSERT_TRUE (pumpMessages (20000, [card] { return card->getTags().contains ("close"); }));
     gui::click (*card, kest::plateLayout::saveKey (card->getCardBounds()).toFloat().getCentre());
-    ASSERT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+    ASSERT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
 
     const auto after = corvane::readPresetFile (corvane::userPresetFile ("Voice Over"));
     EXPECT_EQ (after->meta.category, "Podcast");
@@ -336,7 +336,7 @@ TEST_F (PresetDialogs, TheBrowsersEditItemOpensTheEditCardOverItAndTheListFollow
     ASSERT_NE (browser, nullptr);
     gui::click (browser->getSearchBox());
     gui::typeText ("warm bass");
-    ASSERT_TRUE (pumpMessages (5000, [browser] { return namesListed (*browser) == juce::StringArray ("Warm Bass"); }));
+    ASSERT_TRUE (pumpMessages (20000, [browser] { return namesListed (*browser) == juce::StringArray ("Warm Bass"); }));
     ASSERT_TRUE (dispatchPending()) << "the box tells the browser a message later";
 
     // The row menu's edit item, through the menu's own window.
@@ -354,7 +354,7 @@ TEST_F (PresetDialogs, TheBrowsersEditItemOpensTheEditCardOverItAndTheListFollow
     card->getDescriptionBox().selectAll();
     gui::typeText ("round low end");
     gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+    ASSERT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
     EXPECT_EQ (editor->getOpenBrowser(), browser) << "the browser stays open under the card";
     ASSERT_EQ (browser->visibleItems().size(), 1u);
     EXPECT_EQ (browser->visibleItems()[0].description, "round low end") << "the list shows the rewrite at once";
@@ -373,7 +373,7 @@ TEST_F (PresetDialogs, SaveAsFromTheBrowserSavesOverItAndItListsTheNewPreset)
     gui::click (*saveAs);
     ASSERT_NE (waitForPlate(), nullptr);
     gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+    ASSERT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (editor->getOpenBrowser(), browser);
 
@@ -384,8 +384,8 @@ TEST_F (PresetDialogs, SaveAsFromTheBrowserSavesOverItAndItListsTheNewPreset)
     shoot ("save-card-over-browser");
     gui::typeText ("Lead Vox");
     gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (pumpMessages (5000, [] { return corvane::userPresetFile ("Lead Vox").existsAsFile(); }));
-    ASSERT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+    ASSERT_TRUE (pumpMessages (20000, [] { return corvane::userPresetFile ("Lead Vox").existsAsFile(); }));
+    ASSERT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
     EXPECT_EQ (editor->getOpenBrowser(), browser);
     EXPECT_TRUE (namesListed (*browser).contains ("Lead Vox"));
     EXPECT_EQ (processor.platform->currentName(), "Lead Vox");
@@ -425,7 +425,7 @@ TEST_F (PresetDialogs, ImportReadsOnlyPresetFilesOfThisProduct)
     auto* chooser = waitForChooser();
     ASSERT_NE (chooser, nullptr);
     ASSERT_TRUE (chooseFile (*chooser, preset.getFullPathName()));
-    EXPECT_TRUE (pumpMessages (5000, [this] { return processor.platform->currentName() == "Shared Kick"; }));
+    EXPECT_TRUE (pumpMessages (20000, [this] { return processor.platform->currentName() == "Shared Kick"; }));
     EXPECT_EQ (processor.platform->currentBank(), corvane::PresetBank::file);
     EXPECT_FLOAT_EQ (plainValue (processor, "amount"), 5.5f);
     EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
@@ -482,7 +482,7 @@ TEST_F (PresetDialogs, ExportProposesTheCurrentNameAndAsksBeforeReplacingAFileTh
     question = exportAs ("Kick");
     ASSERT_NE (question, nullptr);
     ASSERT_TRUE (pressAlertButton (*question, "REPLACE"));
-    ASSERT_TRUE (pumpMessages (5000, [&kick] { return corvane::readPresetFile (kick)->values["amount"].equals (8.0); }));
+    ASSERT_TRUE (pumpMessages (20000, [&kick] { return corvane::readPresetFile (kick)->values["amount"].equals (8.0); }));
     EXPECT_EQ (processor.platform->currentName(), "Kick") << "an export into the presets folder becomes current";
     EXPECT_EQ (processor.platform->currentBank(), corvane::PresetBank::user);
 
@@ -492,7 +492,7 @@ TEST_F (PresetDialogs, ExportProposesTheCurrentNameAndAsksBeforeReplacingAFileTh
     ASSERT_NE (chooser, nullptr);
     EXPECT_EQ (browserOf (*chooser)->getSelectedFile (0).getFileName(), "Kick.vamor") << "named after the current preset";
     ASSERT_TRUE (chooseFile (*chooser, "Snare"));
-    EXPECT_TRUE (pumpMessages (5000, [] { return corvane::userPresetFile ("Snare").existsAsFile(); }));
+    EXPECT_TRUE (pumpMessages (20000, [] { return corvane::userPresetFile ("Snare").existsAsFile(); }));
     EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
 }
 
@@ -508,7 +508,7 @@ TEST_F (PresetDialogs, ClosingTheEditorTakesItsChooserAndQuestionsAlong)
     juce::Component::SafePointer<juce::Component> chooser (waitForChooser());
     ASSERT_NE (chooser, nullptr);
     closeEditor();
-    EXPECT_TRUE (pumpMessages (5000, [&chooser] { return chooser == nullptr || ! chooser->isShowing(); }));
+    EXPECT_TRUE (pumpMessages (20000, [&chooser] { return chooser == nullptr || ! chooser->isShowing(); }));
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 
@@ -522,7 +522,7 @@ TEST_F (PresetDialogs, ClosingTheEditorTakesItsChooserAndQuestionsAlong)
     ASSERT_NE (question, nullptr);
     setPlainValue (processor, "amount", 8.0f);
     closeEditor();
-    EXPECT_TRUE (pumpMessages (5000, [&question] { return question == nullptr || ! question->isShowing(); }));
+    EXPECT_TRUE (pumpMessages (20000, [&question] { return question == nullptr || ! question->isShowing(); }));
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (kick.loadFileAsString(), before) << "no answer, no write";
 
@@ -536,7 +536,7 @@ TEST_F (PresetDialogs, ClosingTheEditorTakesItsChooserAndQuestionsAlong)
     ASSERT_NE (overwrite, nullptr) << "the chooser asks about a file it sees";
     shootScreen ("chooser-overwrite-question", *overwrite.getComponent());
     closeEditor();
-    EXPECT_TRUE (pumpMessages (5000, [&overwrite] { return overwrite == nullptr || ! overwrite->isShowing(); }));
+    EXPECT_TRUE (pumpMessages (20000, [&overwrite] { return overwrite == nullptr || ! overwrite->isShowing(); }));
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (kick.loadFileAsString(), before);

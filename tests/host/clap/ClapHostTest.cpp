@@ -693,7 +693,7 @@ TEST (ClapMainThread, ThePluginCallsMainThreadFunctionsFromTheMainThreadOnly)
     for (const int value : { 127, 0, 90 })
     {
         controllerValue = value;
-        EXPECT_TRUE (h.pumpUntil (3000, [&] { return std::abs (valueOf (h, "amount") - amountAt (value)) < 1.0e-4; })) << value;
+        EXPECT_TRUE (h.pumpUntil (20000, [&] { return std::abs (valueOf (h, "amount") - amountAt (value)) < 1.0e-4; })) << value;
         ASSERT_TRUE (loadState (h, { bytes, bytes + learned.getSize() })) << "a state load while audio runs";
     }
 

@@ -28,6 +28,13 @@ inline bool showsThePanel (const juce::Image& shot)
 {
     return shot.getBounds().contains (panelPoint) && shot.getPixelAt (panelPoint.x, panelPoint.y) != juce::Colours::black;
 }
+// The same from a capture of that one pixel (the whole window is slow to read
+// back on a busy machine): capture it with panelPixel().
+inline juce::Rectangle<int> panelPixel() { return { panelPoint.x, panelPoint.y, 1, 1 }; }
+inline bool showsThePanelPixel (const juce::Image& pixel)
+{
+    return pixel.isValid() && pixel.getPixelAt (0, 0) != juce::Colours::black;
+}
 
 // Names the instances of a test by their scale: "75", "100", "200".
 std::string percentName (const ::testing::TestParamInfo<float>& info);

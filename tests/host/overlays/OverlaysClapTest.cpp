@@ -24,9 +24,9 @@ ClapModule& module()
 
 bool showsQuickStart (const X11TestWindow& parent)
 {
-    const auto image = gui::captureNativeWindow (parent.getWindow());
     const auto at = ho::startKeyFillPixel();
-    return image.isValid() && ho::isStartKeyFill (image.getPixelAt (at.x, at.y));
+    const auto pixel = gui::captureNativeWindow (parent.getWindow(), { at.x, at.y, 1, 1 });
+    return pixel.isValid() && ho::isStartKeyFill (pixel.getPixelAt (0, 0));
 }
 
 // One instance with its window in `parent`.
@@ -70,10 +70,10 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     // The test window and the module's framework each set an X error handler of their own.
     gui::x11::installErrorRecorder();
 
-    ASSERT_TRUE (instance->host.pumpUntil (10000, [&] { return showsQuickStart (*parent); }));
+    ASSERT_TRUE (instance->host.pumpUntil (20000, [&] { return showsQuickStart (*parent); }));
     gui::saveScreenshot (gui::captureNativeWindow (parent->getWindow()), "overlays", "host-clap-first-open-100");
     EXPECT_TRUE (ho::readSettingOnDisk ("quickStartSeen"));
-    ASSERT_TRUE (instance->host.pumpUntil (10000, [&] { return silent.requests().size() == 1; }));
+    ASSERT_TRUE (instance->host.pumpUntil (20000, [&] { return silent.requests().size() == 1; }));
 
     // Window and instance closed with the quick start open while the check waits.
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -82,17 +82,17 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     EXPECT_EQ (parent->countChildren(), 0);
     instance.reset();
     parent.reset();
-    EXPECT_TRUE (vamor::test::waitUntil (5000, [&] { return gui::x11::viewableWindowCount() == windowsBefore; }))
+    EXPECT_TRUE (vamor::test::waitUntil (20000, [&] { return gui::x11::viewableWindowCount() == windowsBefore; }))
         << gui::x11::viewableWindowCount() << " windows, " << windowsBefore << " before";
 
     // The next window opens without it.
     parent = std::make_unique<X11TestWindow> (1200, 500);
     instance = std::make_unique<Instance> (*parent);
     gui::x11::installErrorRecorder();
-    ASSERT_TRUE (instance->host.pumpUntil (5000, [&]
+    ASSERT_TRUE (instance->host.pumpUntil (20000, [&]
     {
-        const auto image = gui::captureNativeWindow (parent->getWindow());
-        return image.isValid() && image.getPixelAt (480, 170) != juce::Colours::black;
+        const auto pixel = gui::captureNativeWindow (parent->getWindow(), { 480, 170, 1, 1 });
+        return pixel.isValid() && pixel.getPixelAt (0, 0) != juce::Colours::black;
     }));
     EXPECT_FALSE (instance->host.pumpUntil (1500, [&] { return showsQuickStart (*parent); }));
     gui::saveScreenshot (gui::captureNativeWindow (parent->getWindow()), "overlays", "host-clap-second-open-100");

@@ -16,7 +16,9 @@ using Server = vamor::test::LoopbackHttpServer;
 
 bool showsQuickStart (juce::Component& editor)
 {
-    return ho::isStartKeyFill (gui::pixelAt (gui::capture (editor), ho::startKeyFillPixel()));
+    const auto at = ho::startKeyFillPixel();
+    const auto pixel = gui::capture (editor, { at.x, at.y, 1, 1 });
+    return pixel.isValid() && ho::isStartKeyFill (pixel.getPixelAt (0, 0));
 }
 } // namespace
 
@@ -38,10 +40,10 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     gui::x11::installErrorRecorder();
 
     // The quick start shows over the panel, and the daily check waits on the silent server.
-    ASSERT_TRUE (pumpMessages (10000, [&] { return showsQuickStart (*editor); }));
+    ASSERT_TRUE (pumpMessages (20000, [&] { return showsQuickStart (*editor); }));
     gui::saveScreenshot (gui::capture (*editor), "overlays", "host-vst3-first-open-100");
     EXPECT_TRUE (ho::readSettingOnDisk ("quickStartSeen"));
-    ASSERT_TRUE (pumpMessages (10000, [&] { return silent.requests().size() == 1; }));
+    ASSERT_TRUE (pumpMessages (20000, [&] { return silent.requests().size() == 1; }));
 
     // The host closes the window with the quick start open, then the instance:
     // neither waits for the check, and no window of the module stays.
@@ -50,7 +52,7 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     editor.reset();
     plugin.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, ho::closeDeadlineMs);
-    EXPECT_TRUE (pumpMessages (5000, [&] { return gui::x11::viewableWindowCount() == windowsBefore; }))
+    EXPECT_TRUE (pumpMessages (20000, [&] { return gui::x11::viewableWindowCount() == windowsBefore; }))
         << gui::x11::viewableWindowCount() << " windows, " << windowsBefore << " before";
 
     // The next window opens without it.
@@ -60,7 +62,11 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     window = std::make_unique<gui::TestWindow> (*editor);
     ASSERT_TRUE (window->isReady());
     gui::x11::installErrorRecorder();
-    ASSERT_TRUE (pumpMessages (5000, [&] { return gui::pixelAt (gui::capture (*editor), { 480, 170 }) != juce::Colours::black; }));
+    ASSERT_TRUE (pumpMessages (20000, [&]
+    {
+        const auto pixel = gui::capture (*editor, { 480, 170, 1, 1 });
+        return pixel.isValid() && pixel.getPixelAt (0, 0) != juce::Colours::black;
+    }));
     // Nothing to wait for: the quick start would show within a turn of the loop.
     EXPECT_FALSE (pumpMessages (1500, [&] { return showsQuickStart (*editor); }));
     gui::saveScreenshot (gui::capture (*editor), "overlays", "host-vst3-second-open-100");

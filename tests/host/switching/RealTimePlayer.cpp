@@ -2,13 +2,25 @@
 
 #include "AudioThreadProbe.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 namespace switching
 {
-Recording::Recording (int blocks) : numBlocks (blocks), output ((size_t) (blocks * blockSize), 0.0f) {}
+Recording::Recording (int blocks)
+    : numBlocks (blocks), output ((size_t) (blocks * blockSize), 0.0f), startedAt ((size_t) blocks, 0.0)
+{
+}
+
+double Recording::longestPauseMs (int fromBlock) const
+{
+    double longest = 0.0;
+    for (auto b = (size_t) std::max (fromBlock, 0) + 1; b < startedAt.size(); ++b)
+        longest = std::max (longest, startedAt[b] - startedAt[b - 1]);
+    return longest;
+}
 
 void playInRealTime (juce::AudioProcessor& processor, Recording& rec, const std::function<void (int)>& beforeBlock)
 {
@@ -31,6 +43,7 @@ void playInRealTime (juce::AudioProcessor& processor, Recording& rec, const std:
             for (int ch = 0; ch < numChannels; ++ch)
                 buffer.setSample (ch, i, v);
         }
+        rec.startedAt[(size_t) b] = juce::Time::getMillisecondCounterHiRes();
         if (beforeBlock)
             beforeBlock (b);
 

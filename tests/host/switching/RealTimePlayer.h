@@ -15,8 +15,16 @@ struct Recording
 {
     explicit Recording (int numBlocks);
 
+    // The longest time between the starts of two blocks in a row from
+    // `fromBlock` on (read once the recording is finished). The Platform counts
+    // audio as stopped after 100 ms without a block: a pause near that long
+    // means the audio thread was held up (a busy machine) and the Platform may
+    // rightly have taken its quick way.
+    double longestPauseMs (int fromBlock) const;
+
     const int numBlocks;
-    std::vector<float> output; // channel 0 of every block
+    std::vector<float> output;     // channel 0 of every block
+    std::vector<double> startedAt; // Time::getMillisecondCounterHiRes() as each block started
     std::atomic<int> blocksDone { 0 };
     std::atomic<bool> finished { false };
 };

@@ -52,4 +52,19 @@ bool allZero (const std::vector<float>& samples, std::ptrdiff_t from, std::ptrdi
         return false;
     return std::all_of (samples.begin() + from, samples.begin() + to, [] (float v) { return v == 0.0f; });
 }
+
+bool heldUp (const Recording& rec, int fromBlock, const Shape& shape)
+{
+    const auto givenUp = (std::ptrdiff_t) (0.25 * sampleRate) - 2 * blockSize;
+    const auto silenceEnd = shape.silenceStart + shape.silenceLength;
+    return rec.longestPauseMs (fromBlock) >= 90.0 || shape.silenceLength >= givenUp
+           || (shape.silenceStart >= 0 && silenceEnd == (std::ptrdiff_t) rec.output.size());
+}
+
+std::string describe (const Recording& rec, int fromBlock, const Shape& shape)
+{
+    return "longest pause " + std::to_string (rec.longestPauseMs (fromBlock)) + " ms, silence of "
+           + std::to_string (shape.silenceLength) + " samples from " + std::to_string (shape.silenceStart) + " of "
+           + std::to_string (rec.output.size());
+}
 } // namespace switching

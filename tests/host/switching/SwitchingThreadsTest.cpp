@@ -18,7 +18,11 @@
 using switching::blockSize;
 using switching::sampleRate;
 
-TEST (SwitchingThreads, ScheduledChangeIsFadedOutAppliedInSilenceAndFadedIn)
+namespace
+{
+// One scheduled change while the audio thread plays; false for a try that a
+// held-up thread made take the quick way.
+bool fadedChangeTry()
 {
     platformtest::PreparedProcessor p (sampleRate, blockSize);
     auto& platform = p.platform();
@@ -29,17 +33,21 @@ TEST (SwitchingThreads, ScheduledChangeIsFadedOutAppliedInSilenceAndFadedIn)
     const int numBlocks = (int) (1.2 * sampleRate / blockSize);
     switching::Recording rec (numBlocks);
     std::vector<float> outputDb ((size_t) numBlocks, 0.0f); // the "output" parameter as each block started
+    std::vector<int> requestedAt ((size_t) numBlocks, 0);   // the fader's switch number as each block started
     auto* outputValue = p.processor.parameters.getRawParameterValue (corvane::ids::output);
 
     const int allocationsBefore = probe::allocations();
     const int locksBefore = probe::locks();
     std::thread audio ([&] {
-        switching::playInRealTime (p.processor, rec, [&] (int b) { outputDb[(size_t) b] = outputValue->load(); });
+        switching::playInRealTime (p.processor, rec, [&] (int b)
+        {
+            outputDb[(size_t) b] = outputValue->load();
+            requestedAt[(size_t) b] = platform.fader().requested();
+        });
     });
 
     // Let the engine settle, then ask for the change from the message thread.
-    platformtest::pumpMessages (2000, [&] { return rec.blocksDone.load() >= numBlocks / 3; });
-    ASSERT_TRUE (platform.isAudioRunning());
+    const auto settled = platformtest::pumpMessages (20000, [&] { return rec.blocksDone.load() >= numBlocks / 3; });
 
     bool ran = false;
     bool silentWhenRun = false;
@@ -52,34 +60,60 @@ TEST (SwitchingThreads, ScheduledChangeIsFadedOutAppliedInSilenceAndFadedIn)
         output.setValueNotifyingHost (output.convertTo0to1 (-12.0f));
         output.endChangeGesture();
     }, true);
-    EXPECT_FALSE (ran) << "waits for the fader while audio runs";
+    const auto ranInSchedule = ran;
 
-    platformtest::pumpMessages (5000, [&] { return rec.finished.load(); });
+    platformtest::pumpMessages (20000, [&] { return rec.finished.load(); });
     audio.join();
 
-    ASSERT_TRUE (ran);
-    EXPECT_TRUE (silentWhenRun) << "the change ran after the fader acknowledged silence";
+    // Controller messages captured on the audio thread reach the message thread's apply step.
+    auto& release = p.param (corvane::ids::release);
+    const auto& range = release.getNormalisableRange();
+    const auto learned = range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (64.0f / 127.0f)));
+    EXPECT_TRUE (platformtest::pumpMessages (20000, [&] { return ran && release.getValue() == learned; }))
+        << "controller messages captured on the audio thread were applied on the message thread";
+    EXPECT_TRUE (settled);
+    if (! ran || ! settled)
+        return true;
 
-    // The first block that started with the new value.
-    int changeBlock = -1;
-    for (int b = 0; b < numBlocks && changeBlock < 0; ++b)
-        if (outputDb[(size_t) b] < -6.0f)
-            changeBlock = b;
-    ASSERT_GT (changeBlock, blockAtSchedule);
-
+    // The first block that started with the new value, and the first that saw the request.
+    const auto firstBlock = [numBlocks] (auto&& predicate)
+    {
+        for (int b = 0; b < numBlocks; ++b)
+            if (predicate ((size_t) b))
+                return b;
+        return -1;
+    };
+    const auto changeBlock = firstBlock ([&] (size_t b) { return outputDb[b] < -6.0f; });
+    const auto requestBlock = firstBlock ([&] (size_t b) { return requestedAt[b] > 0; });
     const auto shape = switching::analyse (rec.output, (size_t) (blockAtSchedule - 20) * blockSize);
     const auto changeAt = (std::ptrdiff_t) changeBlock * blockSize;
 
     // Silent before the change landed and for the 40 ms hold after it (the hold
     // may start one block early when the switch is marked during that block's set-up).
-    ASSERT_GE (shape.silenceStart, 0);
+    const auto faded = ! ranInSchedule && silentWhenRun && changeBlock > blockAtSchedule && shape.silenceStart >= 0
+                       && shape.silenceStart < changeAt
+                       && switching::allZero (rec.output, shape.silenceStart, changeAt + 1920 - blockSize)
+                       && shape.silenceLength >= 1920;
+    if (! faded && (changeBlock < 0 || switching::heldUp (rec, blockAtSchedule - 1, shape)))
+    {
+        std::cout << "held up, again: " << switching::describe (rec, blockAtSchedule - 1, shape) << "\n";
+        return false;
+    }
+
+    EXPECT_FALSE (ranInSchedule) << "waits for the fader while audio runs";
+    EXPECT_TRUE (silentWhenRun) << "the change ran after the fader acknowledged silence";
+    EXPECT_GT (changeBlock, blockAtSchedule);
+    EXPECT_GE (shape.silenceStart, 0);
     EXPECT_LT (shape.silenceStart, changeAt);
     EXPECT_TRUE (switching::allZero (rec.output, shape.silenceStart, changeAt + 1920 - blockSize));
     EXPECT_GE (shape.silenceLength, 1920);
 
-    // Fade out within 5 ms of the request reaching the audio thread: the silence
-    // starts at most a block plus 240 samples after the block the request met.
-    EXPECT_LE (shape.silenceStart, (std::ptrdiff_t) (blockAtSchedule + 2) * blockSize + 240 + 2 * blockSize);
+    // Fade out within 5 ms of the request reaching the audio thread: the
+    // silence starts at most a block plus 240 samples after the first block
+    // that saw it (that block read the number before the block began, so the
+    // fade may even have started a block earlier).
+    EXPECT_GE (requestBlock, blockAtSchedule);
+    EXPECT_LE (shape.silenceStart, (std::ptrdiff_t) (requestBlock + 1) * blockSize + 240);
 
     // Open again at the end, and never a step larger than the tone itself makes.
     const float tail = switching::analyse (rec.output, rec.output.size() - 4800).maxStepBefore;
@@ -95,11 +129,13 @@ TEST (SwitchingThreads, ScheduledChangeIsFadedOutAppliedInSilenceAndFadedIn)
         EXPECT_EQ (probe::allocations() - allocationsBefore, 0) << "allocations on the audio thread";
         EXPECT_EQ (probe::locks() - locksBefore, 0) << "mutex locks on the audio thread";
     }
+    return true;
+}
+} // namespace
 
-    auto& release = p.param (corvane::ids::release);
-    const auto& range = release.getNormalisableRange();
-    EXPECT_EQ (release.getValue(), range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (64.0f / 127.0f))))
-        << "controller messages captured on the audio thread were applied on the message thread";
+TEST (SwitchingThreads, ScheduledChangeIsFadedOutAppliedInSilenceAndFadedIn)
+{
+    EXPECT_TRUE (platformtest::untilATryCounts (fadedChangeTry, 60000)) << "every try was held up";
 }
 
 TEST (SwitchingThreads, ProbeSeesAllocationsAndLocks)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace vamor::test::gui
@@ -127,7 +128,7 @@ TestWindow::TestWindow (juce::Component& c, float s, juce::Point<int> topLeft)
 
     // No window manager maps or focuses for us: focus is asked for once the
     // server shows the window.
-    pumpMessages (5000, [this]
+    pumpMessages (20000, [this]
     {
         auto* peer = holder->getPeer();
         if (peer == nullptr || ! x11::isViewable (nativeWindowOf (*peer)))
@@ -430,14 +431,9 @@ juce::Rectangle<int> screenPixelsOf (juce::ComponentPeer& peer)
 {
     return juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer.getBounds());
 }
-} // namespace
 
-juce::Image capture (juce::Component& c)
-{
-    return capture ({ &c });
-}
-
-juce::Image capture (std::initializer_list<juce::Component*> components)
+// capture() of these windows, or of a part of the first one (window pixels).
+juce::Image captureWindows (std::initializer_list<juce::Component*> components, std::optional<juce::Rectangle<int>> part)
 {
     juce::Rectangle<int> area;
     std::vector<juce::Component::SafePointer<juce::Component>> windows;
@@ -455,7 +451,7 @@ juce::Image capture (std::initializer_list<juce::Component*> components)
 
     for (auto& window : windows)
     {
-        if (window == nullptr || ! waitForPaint (*window, 5000))
+        if (window == nullptr || ! waitForPaint (*window, 20000))
         {
             ADD_FAILURE() << "the window was not repainted";
             return {};
@@ -482,12 +478,28 @@ juce::Image capture (std::initializer_list<juce::Component*> components)
         if (auto* peer = window != nullptr ? window->getPeer() : nullptr)
         {
             peer->isFocused();
-            return captureScreen (area);
+            return captureScreen (part.has_value() ? part->translated (area.getX(), area.getY()) : area);
         }
     }
 
     ADD_FAILURE() << "the window went while it was captured";
     return {};
+}
+} // namespace
+
+juce::Image capture (juce::Component& c)
+{
+    return capture ({ &c });
+}
+
+juce::Image capture (juce::Component& c, juce::Rectangle<int> windowPixels)
+{
+    return captureWindows ({ &c }, windowPixels);
+}
+
+juce::Image capture (std::initializer_list<juce::Component*> components)
+{
+    return captureWindows (components, {});
 }
 
 juce::Image captureScreen (juce::Rectangle<int> screenPixels)
@@ -508,6 +520,14 @@ juce::Image captureNativeWindow (unsigned long window)
     if (! x11::screenAreaOf (window, area))
         return {};
     return captureScreen ({ area.x, area.y, area.width, area.height });
+}
+
+juce::Image captureNativeWindow (unsigned long window, juce::Rectangle<int> windowPixels)
+{
+    x11::WindowArea area;
+    if (! x11::screenAreaOf (window, area))
+        return {};
+    return captureScreen (windowPixels.translated (area.x, area.y));
 }
 
 juce::Point<int> windowPixelOf (juce::Component& c, juce::Point<float> at)

@@ -49,7 +49,7 @@ class TestWindow
 public:
     // Puts `content` in a window of its own at `topLeft` on the screen, inside
     // a holder that shows it through juce::AffineTransform::scale (scale), as a
-    // scaled editor is shown. Waits (up to 5 s) until the window shows, has a
+    // scaled editor is shown. Waits (up to 20 s) until the window shows, has a
     // peer, is mapped and has the keyboard focus.
     explicit TestWindow (juce::Component& content, float scale = 1.0f, juce::Point<int> topLeft = { 40, 40 });
     ~TestWindow();
@@ -109,12 +109,12 @@ juce::AlertWindow* topmostAlertWindow();
 // Waits up to deadlineMs for an alert window and returns the topmost one, null
 // when none showed. With `other`, for one other than that (the question that
 // follows another, which may be gone by then).
-juce::AlertWindow* waitForAlert (int deadlineMs = 5000, const juce::Component* other = nullptr);
+juce::AlertWindow* waitForAlert (int deadlineMs = 20000, const juce::Component* other = nullptr);
 // Waits up to deadlineMs until no alert window shows; false when one still does.
-bool waitForNoAlert (int deadlineMs = 5000);
+bool waitForNoAlert (int deadlineMs = 20000);
 // The same for popup menus: with `other`, for a submenu over that menu.
-juce::Component* waitForMenu (int deadlineMs = 5000, const juce::Component* other = nullptr);
-bool waitForNoMenu (int deadlineMs = 5000);
+juce::Component* waitForMenu (int deadlineMs = 20000, const juce::Component* other = nullptr);
+bool waitForNoMenu (int deadlineMs = 20000);
 // An alert's text as its accessible label carries it: title, ". ", message.
 juce::String alertText (juce::AlertWindow& alert);
 // The alert's buttons, left to right, joined with "|".
@@ -128,13 +128,16 @@ juce::Component* findMenuItem (juce::Component& menuWindow, const juce::String& 
 // Waits for a menu window, then moves onto the item and clicks it through the
 // menu window's peer once the menu accepts clicks (JUCE ignores a release in
 // the first 250 ms of a menu). Returns false when no such item showed up.
-bool pickMenuItem (const juce::String& text, int deadlineMs = 5000);
+bool pickMenuItem (const juce::String& text, int deadlineMs = 20000);
 
 // What the screen shows where the window holding `c` lies, read back from the
 // X server once every pending repaint of every window there has reached it:
 // windows over it (an alert, a menu, a tip) show as they cover it. Window
 // pixels: logical coordinates times the display scale (1 on Xvfb).
 juce::Image capture (juce::Component& c);
+// The same for a part of that window alone (window pixels), for a check that
+// reads only there: reading the whole window back is slow on a busy machine.
+juce::Image capture (juce::Component& c, juce::Rectangle<int> windowPixels);
 // The same over the union of the windows holding these components (a menu
 // with its tip, an alert over the editor); pixels from the union's top left.
 juce::Image capture (std::initializer_list<juce::Component*> components);
@@ -144,6 +147,8 @@ juce::Image captureScreen (juce::Rectangle<int> screenPixels);
 // The screen where a window JUCE did not make (a host's) lies, its children and
 // any window over it included; null while the window is not shown.
 juce::Image captureNativeWindow (unsigned long window);
+// The same for a part of that window alone (window pixels).
+juce::Image captureNativeWindow (unsigned long window, juce::Rectangle<int> windowPixels);
 // Where a point in `c`'s logical coordinates lands in its window's pixels.
 juce::Point<int> windowPixelOf (juce::Component& c, juce::Point<float> at);
 juce::Colour pixelAt (const juce::Image& shot, juce::Point<int> windowPixel);

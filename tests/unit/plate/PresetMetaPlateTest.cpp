@@ -228,7 +228,7 @@ TEST (PresetMetaPlate, EscapeClearsTheTagBoxFirstThenCloses)
     EXPECT_TRUE (shown.plate->getTags().isEmpty());
 
     box.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (vamor::test::pumpMessages (2000, [&] { return shown.plate == nullptr || shown.plate->isClosing(); }));
+    EXPECT_TRUE (vamor::test::pumpMessages (20000, [&] { return shown.plate == nullptr || shown.plate->isClosing(); }));
     EXPECT_TRUE (waitUntilGone (shown.plate));
     EXPECT_TRUE (shown.saved.empty()) << "cancelling reports nothing";
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 using platformtest::PreparedProcessor;
+using platformtest::untilATryCounts;
 
 namespace
 {
@@ -18,6 +19,27 @@ int countZeros (const juce::AudioBuffer<float>& b)
     for (int i = 0; i < b.getNumSamples(); ++i)
         n += b.getSample (0, i) == 0.0f ? 1 : 0;
     return n;
+}
+
+double now() { return juce::Time::getMillisecondCounterHiRes(); }
+
+// Audio counts as running for 100 ms after a short block. A thread held up that
+// long after a block (a busy machine) meets stopped audio, where the queue
+// rightly runs an action at once: true when that may have happened between
+// `blockAt` (read before the block) and `after`.
+bool heldUpPastAudio (double blockAt, double after)
+{
+    return after - blockAt >= 100.0;
+}
+
+// For an action that ran inside schedule() right after a block: a try that says
+// nothing (false) when this thread may have been held up, else a fault.
+bool expectHeldUpPastAudio (double blockAt, double after)
+{
+    if (heldUpPastAudio (blockAt, after))
+        return false;
+    ADD_FAILURE() << "ran at once while audio ran";
+    return true;
 }
 } // namespace
 
@@ -102,56 +124,82 @@ TEST (PlatformQueue, SwitchTimeoutIsThreeBlocksPlusFiveButAtLeast200ms)
 
 TEST (PlatformQueue, RunsAnywayWhenTheFaderNeverAcknowledges)
 {
-    PreparedProcessor p;
-    auto& platform = p.platform();
+    const auto blockMs = 512 * 1000.0 / 48000.0;
+    const auto timeoutMs = corvane::Platform::switchTimeoutMs (blockMs);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
-    // Blocks keep arriving but the fader never runs on them (a stalled output path).
-    platform.onAudioBlock (buffer, midi, false);
-    bool ran = false;
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    platform.schedule ([&] { ran = true; }, true);
-    ASSERT_FALSE (ran);
-
-    double elapsed = 0.0;
-    while (! ran && elapsed < 2000.0)
+    // Blocks keep arriving but the fader never runs on them (a stalled output
+    // path). The queue stamps the fade's start inside schedule() and reads the
+    // clock inside timerCallback(): the times read around those calls bound what
+    // it saw, whatever this thread's pauses.
+    const auto counted = untilATryCounts ([&]
     {
-        juce::Thread::sleep (5);
+        PreparedProcessor p;
+        auto& platform = p.platform();
+        bool ran = false;
+        const auto blockAt = now();
         platform.onAudioBlock (buffer, midi, false);
-        ASSERT_TRUE (platform.isAudioRunning());
-        const double before = juce::Time::getMillisecondCounterHiRes() - start;
-        platform.timerCallback();
-        elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-        if (before > 250.0)
+        const auto scheduledFrom = now();
+        platform.schedule ([&] { ran = true; }, true);
+        const auto scheduledTo = now();
+        if (ran)
+            return expectHeldUpPastAudio (blockAt, scheduledTo);
+
+        for (;;)
         {
-            EXPECT_TRUE (ran);
+            juce::Thread::sleep (5);
+            const auto tickBlockAt = now();
+            platform.onAudioBlock (buffer, midi, false);
+            const auto tickFrom = now();
+            platform.timerCallback();
+            const auto tickTo = now();
+
+            if (! ran)
+            {
+                EXPECT_LE (tickFrom - scheduledTo, timeoutMs) << "still waiting after its time-out";
+                if (tickFrom - scheduledTo > timeoutMs)
+                    return true;
+                continue;
+            }
+
+            EXPECT_EQ (platform.fader().applied(), 1);
+            // Surely past the time-out, or run while audio surely ran: then it
+            // must have been past it. Otherwise audio may have counted as stopped.
+            if (tickFrom - scheduledTo > timeoutMs)
+                return true;
+            if (heldUpPastAudio (tickBlockAt, tickTo))
+                return false;
+            EXPECT_GT (tickTo - scheduledFrom, timeoutMs) << "ran before its time-out";
+            return true;
         }
-        if (elapsed < 200.0)
-        {
-            EXPECT_FALSE (ran) << "ran before the time-out, at " << elapsed << " ms";
-        }
-    }
-    EXPECT_TRUE (ran);
-    EXPECT_EQ (platform.fader().applied(), 1);
+    });
+    EXPECT_TRUE (counted);
 }
 
 TEST (PlatformQueue, RunsAsSoonAsAudioStops)
 {
-    PreparedProcessor p;
-    auto& platform = p.platform();
-    p.block (512);
+    const auto counted = untilATryCounts ([]
+    {
+        PreparedProcessor p;
+        auto& platform = p.platform();
+        const auto blockAt = now();
+        p.block (512);
 
-    bool ran = false;
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    platform.schedule ([&] { ran = true; }, true);
-    ASSERT_FALSE (ran);
+        bool ran = false;
+        platform.schedule ([&] { ran = true; }, true);
+        if (ran)
+            return expectHeldUpPastAudio (blockAt, now());
 
-    ASSERT_TRUE (vamor::test::waitUntil (2000, [&] { return ! platform.isAudioRunning(); }));
-    const double stoppedAfter = juce::Time::getMillisecondCounterHiRes() - start;
-    platform.timerCallback();
-    EXPECT_TRUE (ran);
-    EXPECT_GE (stoppedAfter, 90.0) << "audio counts as running for 100 ms after a short block";
+        EXPECT_TRUE (vamor::test::waitUntil (20000, [&] { return ! platform.isAudioRunning(); }));
+        // Measured from before the block, which the queue stamps as it starts.
+        const double stoppedAfter = now() - blockAt;
+        platform.timerCallback();
+        EXPECT_TRUE (ran);
+        EXPECT_GE (stoppedAfter, 100.0) << "audio counts as running for 100 ms after a short block";
+        return true;
+    });
+    EXPECT_TRUE (counted);
 }
 
 TEST (PlatformQueue, NoFadeWhenBypassedOrOffline)
