@@ -50,9 +50,14 @@ bool hasControlCharacter (const juce::String& text)
     return false;
 }
 
+// The characters juce::File::createLegalFileName removes. That function also cuts a
+// name at 128 characters, so two long names would share one file: a name too long
+// for a file is refused instead (presetNameFault).
+constexpr const char* charactersNoFileNameTakes = "\"#@,;:<>*^|?\\/";
+
 juce::String cleanedName (const juce::String& name)
 {
-    auto t = juce::File::createLegalFileName (name.trim()).trim();
+    auto t = name.trim().removeCharacters (charactersNoFileNameTakes).trim();
 
     while (t.endsWithChar ('.'))
         t = t.dropLastCharacters (1).trimEnd();

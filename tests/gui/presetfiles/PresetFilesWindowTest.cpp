@@ -142,6 +142,7 @@ TEST_P (PresetFilesAtScale, ANameNoFileCanHaveIsSaidInTheCardThatStaysOpen)
         { "Bell\a", "A name can't hold tabs, line breaks or other control characters." },
         { juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 128), "This name is too long for a file. Please shorten it." },
         { juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\x9b"), 70), "This name is too long for a file. Please shorten it." },
+        { juce::String::repeatedString ("x", corvane::maxPresetNameBytes + 1), "This name is too long for a file. Please shorten it." },
     };
 
     for (const auto& c : cases)

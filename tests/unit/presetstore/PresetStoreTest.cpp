@@ -88,7 +88,7 @@ TEST_F (PresetStoreTest, SanitisePresetName)
         { "\"*?<>|^@;,", "" },
         { "COM10", "COM10" },
         { juce::String::fromUTF8 ("D\xc3\xa9j\xc3\xa0 vu"), juce::String::fromUTF8 ("D\xc3\xa9j\xc3\xa0 vu") },
-        { juce::String::repeatedString ("x", 200), juce::String::repeatedString ("x", 128) },
+        { juce::String::repeatedString ("x", 200) + "#", juce::String::repeatedString ("x", 200) },
     };
 
     for (const auto& [in, out] : cases)
@@ -115,7 +115,8 @@ TEST_F (PresetStoreTest, NamesThatNoFileCanTake)
         { juce::String::repeatedString (emoji, 70), PresetNameFault::tooLong },
         { juce::String::repeatedString (e, maxPresetNameBytes / 2), PresetNameFault::none },
         { juce::String::repeatedString (e, maxPresetNameBytes / 2) + "x", PresetNameFault::tooLong },
-        { juce::String::repeatedString ("x", 200), PresetNameFault::none }, // cut to 128 characters
+        { juce::String::repeatedString ("x", 200), PresetNameFault::none },
+        { juce::String::repeatedString ("x", maxPresetNameBytes + 1), PresetNameFault::tooLong }, // never cut to fit
     };
 
     for (const auto& [name, fault] : cases)
@@ -137,6 +138,30 @@ TEST_F (PresetStoreTest, NamesThatNoFileCanTake)
     EXPECT_EQ (renameUserPresetFile ("Short", longest), longest);
     EXPECT_EQ (renameUserPresetFile (longest, "Tab\there"), "");
     EXPECT_TRUE (userPresetFile (longest).existsAsFile());
+}
+
+// A long name is its own file, whole: two names that differ only late never
+// share one, and a name too long for a file is refused rather than cut.
+TEST_F (PresetStoreTest, LongNamesAreKeptWholeAndApart)
+{
+    const auto longA = juce::String::repeatedString ("x", 130) + "A";
+    const auto longB = juce::String::repeatedString ("x", 130) + "B";
+    save (longA, 1.0);
+
+    juce::String saved;
+    EXPECT_EQ (writeUserPreset (record (longB, 2.0), false, saved), saveResult::saved) << "no preset of that name yet";
+    EXPECT_EQ (saved, longB);
+    EXPECT_EQ (writeUserPreset (record (longB, 3.0), true, saved), saveResult::saved);
+    EXPECT_EQ (listedNames(), juce::StringArray (longA, longB));
+    EXPECT_EQ (storedAmount (userPresetFile (longA)), 1.0) << "replacing one never replaces the other";
+    EXPECT_EQ (storedAmount (userPresetFile (longB)), 3.0);
+    EXPECT_EQ (readPresetFile (userPresetFile (longB))->name, longB);
+
+    // Renames are judged the same way.
+    EXPECT_EQ (renameUserPresetFile (longB, longA), "") << "onto the other preset";
+    EXPECT_EQ (renameUserPresetFile (longB, longB + "C"), longB + "C");
+    EXPECT_EQ (renameUserPresetFile (longA, juce::String::repeatedString ("y", maxPresetNameBytes + 1)), "");
+    EXPECT_EQ (listedNames(), juce::StringArray (longA, longB + "C"));
 }
 
 // A list entry is one line: a name with a line break neither splits into two
