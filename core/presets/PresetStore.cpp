@@ -1,4 +1,5 @@
 #include "core/presets/PresetStore.h"
+#include "core/presets/RenameTemporary.h"
 #include "core/presets/Trash.h"
 #include "core/ParameterIds.h"
 #include "core/settings/SharedSettings.h"
@@ -82,16 +83,11 @@ bool isAnotherFile (const std::string& target, const std::string& source)
     return folderHasEntry (folderOfPath (target), fileNameOfPath (target));
 }
 
-// A temporary name beside the file that no listing takes for a preset.
-std::string temporaryNameBeside (const std::string& path)
-{
-    return folderOfPath (path) + std::string (1, (char) juce::File::getSeparatorChar()) + ".vamor-rename-"
-         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
-}
-
 // Renames a file to the same name in another letter case. Where the file system
 // takes both names for one file, rename(2) succeeds and changes nothing (the
-// kernel's vfat does so): the name is then changed through a temporary one.
+// kernel's vfat does so): the name is then changed through a temporary one. Each
+// step is checked; a failed one puts the old name back, and should even that fail,
+// the temporary says which name it stands for and the next listing restores it.
 bool changeCase (const std::string& from, const std::string& to)
 {
     if (::rename (from.c_str(), to.c_str()) != 0)
@@ -99,13 +95,13 @@ bool changeCase (const std::string& from, const std::string& to)
     if (folderHasEntry (folderOfPath (to), fileNameOfPath (to)))
         return true;
 
-    const auto temporary = temporaryNameBeside (from);
-    if (renameWithoutReplacing (from, temporary) != 0)
+    const auto temporary = renameTemporaryFor (from);
+    if (temporary.empty() || renameWithoutReplacing (from, temporary) != 0)
         return false;
     if (renameWithoutReplacing (temporary, to) == 0)
         return true;
 
-    ::rename (temporary.c_str(), from.c_str());
+    renameWithoutReplacing (temporary, from);
     return false;
 }
 
@@ -259,6 +255,7 @@ juce::Array<juce::File> listUserPresets()
     if (! folder.isDirectory())
         return {};
 
+    restoreInterruptedRenames (folder.getFullPathName().toStdString());
     auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetExtension);
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                { return presetFileOrder (a.getFileName(), b.getFileName()); });

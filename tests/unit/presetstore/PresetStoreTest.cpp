@@ -323,6 +323,44 @@ TEST_F (PresetStoreTest, CaseOnlyRenameNeverReplacesADistinctFile)
     EXPECT_EQ (readPresetFile (userPresetFile ("Kick"))->name, "Kick");
 }
 
+// A rename cut short leaves the preset under a hidden temporary name. Listing the
+// folder gives it its name back: the one the temporary's own name holds, or for
+// one of the older form the name written inside. Nothing is ever renamed onto a
+// file that has the name, nor is anything but such a temporary touched.
+TEST_F (PresetStoreTest, ATemporaryOfARenameCutShortGetsItsNameBackWhenListed)
+{
+    save ("Taken", 9.0);
+    const auto folder = userPresetsFolder();
+    const auto put = [&folder] (const juce::String& fileName, const juce::String& presetName, double amount)
+    {
+        ASSERT_TRUE (writePresetFile (folder.getChildFile (fileName), record (presetName, amount))) << fileName;
+    };
+
+    put (".Kick.vamor.vamor-rename-00ab12cd34ef5678", "Kick", 1.0);
+    put (".Snare.VAMOR.vamor-rename-1f", "written inside", 2.0); // the extension's case stays
+    put (".vamor-rename-8d2c4f", "Tom", 3.0);                    // older form: the name inside
+    put (".Taken.vamor.vamor-rename-77", "Taken", 4.0);          // the name is taken: both stay
+    put (".vamor-rename-99", "Taken", 5.0);
+    put (".Hat.vamor.vamor-rename-ABC", "Hat", 6.0);             // not a name this program makes
+    put (".Ride.vamor.vamor-rename-12.bak", "Ride", 7.0);
+    put (".vamor-rename-5e", "CON", 8.0);                        // no usable name inside
+    ASSERT_TRUE (folder.getChildFile (".Crash.vamor.vamor-rename-3").createDirectory().wasOk());
+
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Kick", "Snare", "Taken", "Tom" }));
+    EXPECT_EQ (storedAmount (userPresetFile ("Kick")), 1.0);
+    EXPECT_EQ (storedAmount (folder.getChildFile ("Snare.VAMOR")), 2.0);
+    EXPECT_EQ (storedAmount (userPresetFile ("Tom")), 3.0);
+    EXPECT_EQ (storedAmount (userPresetFile ("Taken")), 9.0);
+
+    juce::StringArray left;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
+        left.add (f.getFileName());
+    left.sort (false);
+    EXPECT_EQ (left, juce::StringArray ({ ".Crash.vamor.vamor-rename-3", ".Hat.vamor.vamor-rename-ABC",
+                                          ".Ride.vamor.vamor-rename-12.bak", ".Taken.vamor.vamor-rename-77",
+                                          ".vamor-rename-5e", ".vamor-rename-99" }));
+}
+
 TEST_F (PresetStoreTest, DeleteRemovesFileAndListEntries)
 {
     save ("Kick");
