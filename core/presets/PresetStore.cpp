@@ -299,29 +299,39 @@ PresetNameFault presetNameFault (const juce::String& name)
 
 int writeUserPreset (const PresetRecord& record, bool overwrite, juce::String& savedName)
 {
+    UserPresetPath saved;
+    const int code = writeUserPreset (record, overwrite, saved, {});
+    if (code == saveResult::saved)
+        savedName = saved.name;
+    return code;
+}
+
+int writeUserPreset (const PresetRecord& record, bool overwrite, UserPresetPath& saved, const UserPresetPath& loaded)
+{
     const auto clean = sanitisePresetName (record.name);
-    auto file = userPresetFile (clean);
+    const auto file = userPresetFile (clean);
     if (file == juce::File())
         return saveResult::unusableName;
 
     if (! userPresetsFolder().createDirectory().wasOk())
         return saveResult::writeFailed;
 
-    // A "Kick.VAMOR" made elsewhere is the preset "Kick": it is asked about and
-    // replaced, never joined by a second file of the same name.
-    if (const auto existing = findUserPreset (clean); ! existing.isEmpty())
-    {
-        if (! overwrite)
-            return saveResult::exists;
-        file = fileOf (existing);
-    }
+    // The loaded preset's own file for the name it shows; else a "Kick.VAMOR" made
+    // elsewhere is the preset "Kick". Either is asked about and replaced, never
+    // joined by a second file of the same name.
+    auto existing = ! loaded.isEmpty() && loaded.name == clean && isInPresetsFolder (loaded.path) && isRegularFileAt (loaded.path)
+                      ? loaded
+                      : findUserPreset (clean);
+    if (! existing.isEmpty() && ! overwrite)
+        return saveResult::exists;
 
     auto copy = record;
     copy.name = clean;
-    if (! writePresetFile (file, copy))
+    const auto target = existing.isEmpty() ? userPresetPathOf (file) : existing;
+    if (! writePresetFile (target, copy))
         return saveResult::writeFailed;
 
-    savedName = clean;
+    saved = { target.path, clean };
     return saveResult::saved;
 }
 
