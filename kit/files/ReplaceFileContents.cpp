@@ -92,6 +92,10 @@ void removeStaleTemporaries (const std::string& folder, const std::string& targe
     const auto now = std::time (nullptr);
     while (const auto* e = ::readdir (dir))
     {
+        // Most names in a folder of presets are not hidden: they cost no more than this.
+        if (e->d_name[0] != '.')
+            continue;
+
         const auto writtenFor = fileNameOfTemporary (e->d_name);
         if (writtenFor.empty() || extensionOf (writtenFor) != kind)
             continue;

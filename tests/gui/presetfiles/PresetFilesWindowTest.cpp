@@ -138,13 +138,13 @@ TEST_P (PresetFilesAtScale, ANameNoFileCanHaveIsSaidInTheCardThatStaysOpen)
         juce::String said;
     };
     const Case cases[] = {
+        { juce::String::repeatedString ("x", corvane::maxPresetNameBytes + 1), "This name is too long for a file. Please shorten it." },
         { "CON", "Please give the preset a name a file can have." },
         { "::", "Please give the preset a name a file can have." },
         { "Tab\there", "A name can't hold tabs, line breaks or other control characters." },
         { "Bell\a", "A name can't hold tabs, line breaks or other control characters." },
         { juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 128), "This name is too long for a file. Please shorten it." },
         { juce::String::repeatedString (juce::String::fromUTF8 ("\xf0\x9f\x8e\x9b"), 70), "This name is too long for a file. Please shorten it." },
-        { juce::String::repeatedString ("x", corvane::maxPresetNameBytes + 1), "This name is too long for a file. Please shorten it." },
     };
 
     for (const auto& c : cases)
@@ -152,7 +152,8 @@ TEST_P (PresetFilesAtScale, ANameNoFileCanHaveIsSaidInTheCardThatStaysOpen)
         card->getNameBox().selectAll();
         card->getNameBox().insertTextAtCaret (c.typed);
         gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (pumpMessages (5000, [&] { return card->getProblem() == c.said; })) << c.typed << ": " << card->getProblem();
+        ASSERT_TRUE (pumpMessages (5000, [&] { return plate() == card && card->getProblem() == c.said; }))
+            << c.typed << ": " << (plate() == card ? card->getProblem() : juce::String ("the card closed"));
         EXPECT_EQ (plate(), card);
         EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
         EXPECT_EQ (card->getDescriptionBox().getText(), "Round and warm");

@@ -165,7 +165,9 @@ TEST_F (CaselessFolderTest, ACaseChangeCutShortNeverLosesThePreset)
     EXPECT_EQ (listedNames(), juce::StringArray ({ "Kick.vamor" }));
     EXPECT_EQ (backingNames(), juce::StringArray ({ "Kick.vamor" }));
     EXPECT_EQ (storedAmount ("Kick.vamor"), 3.0);
-    EXPECT_EQ (readPresetFile (userPresetFile ("Kick"))->name, "Kick");
+    const auto restored = readPresetFile (userPresetFile ("Kick"));
+    ASSERT_TRUE (restored.has_value());
+    EXPECT_EQ (restored->name, "Kick");
     EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:Kick" })) << "the favourite names it again";
 
     // Stranded again, while a preset of that name in another case came meanwhile:

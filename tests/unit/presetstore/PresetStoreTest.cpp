@@ -155,7 +155,9 @@ TEST_F (PresetStoreTest, LongNamesAreKeptWholeAndApart)
     EXPECT_EQ (listedNames(), juce::StringArray (longA, longB));
     EXPECT_EQ (storedAmount (userPresetFile (longA)), 1.0) << "replacing one never replaces the other";
     EXPECT_EQ (storedAmount (userPresetFile (longB)), 3.0);
-    EXPECT_EQ (readPresetFile (userPresetFile (longB))->name, longB);
+    const auto stored = readPresetFile (userPresetFile (longB));
+    ASSERT_TRUE (stored.has_value());
+    EXPECT_EQ (stored->name, longB);
 
     // Renames are judged the same way.
     EXPECT_EQ (renameUserPresetFile (longB, longA), "") << "onto the other preset";
