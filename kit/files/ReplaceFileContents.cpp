@@ -77,6 +77,14 @@ std::string extensionOf (const std::string& fileName)
     return extension;
 }
 
+// Files of one kind: both with the same extension, or the same name where the
+// target has none.
+bool sameKind (const std::string& fileName, const std::string& targetName)
+{
+    const auto kind = extensionOf (targetName);
+    return kind.empty() ? fileName == targetName : extensionOf (fileName) == kind;
+}
+
 // New files a process killed while writing left in the folder: only names this
 // writer makes for files of the target's kind (a user's own files in a folder an
 // export goes to are never looked at), regular files of this user, unchanged for a
@@ -88,7 +96,6 @@ void removeStaleTemporaries (const std::string& folder, const std::string& targe
     if (dir == nullptr)
         return;
 
-    const auto kind = extensionOf (targetName);
     const auto now = std::time (nullptr);
     while (const auto* e = ::readdir (dir))
     {
@@ -97,7 +104,7 @@ void removeStaleTemporaries (const std::string& folder, const std::string& targe
             continue;
 
         const auto writtenFor = fileNameOfTemporary (e->d_name);
-        if (writtenFor.empty() || extensionOf (writtenFor) != kind)
+        if (writtenFor.empty() || ! sameKind (writtenFor, targetName))
             continue;
 
         struct stat st {};

@@ -196,6 +196,16 @@ TEST_F (ReplaceFileContents, StaleNewFilesOfKilledWritersGoAtTheNextWrite)
     EXPECT_TRUE (oldFolder.isDirectory());
     EXPECT_TRUE (folder.getChildFile (".Link.vamor.1a2b-4.tmp").isSymbolicLink());
     EXPECT_EQ (target.loadFileAsString(), "new");
+
+    // A file without an extension has its own kind: only its own new files go.
+    for (const char* name : { ".notes.1a2b-7.tmp", ".todo.1a2b-7.tmp" })
+    {
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("partial"));
+        ASSERT_TRUE (folder.getChildFile (name).setLastModificationTime (now - juce::RelativeTime::minutes (2)));
+    }
+    ASSERT_TRUE (put (folder.getChildFile ("notes"), "text").wasOk());
+    EXPECT_FALSE (folder.getChildFile (".notes.1a2b-7.tmp").exists());
+    EXPECT_TRUE (folder.getChildFile (".todo.1a2b-7.tmp").existsAsFile());
 }
 
 TEST_F (ReplaceFileContents, FailsWithAReasonAndTouchesNothing)

@@ -325,6 +325,28 @@ TEST_F (PresetStoreTest, CaseOnlyRenameNeverReplacesADistinctFile)
     EXPECT_EQ (readPresetFile (userPresetFile ("Kick"))->name, "Kick");
 }
 
+// A preset kept elsewhere (a dotfiles or sync folder) and linked into the presets
+// folder is saved where it lies; the link stays a link.
+TEST_F (PresetStoreTest, SavingOverALinkedPresetWritesTheFileItLeadsTo)
+{
+    const auto elsewhere = kest::settings::folder().getChildFile ("Synced");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    const auto real = elsewhere.getChildFile ("Kick.vamor");
+    ASSERT_TRUE (writePresetFile (real, record ("Kick", 1.0)));
+    ASSERT_TRUE (userPresetsFolder().createDirectory().wasOk());
+    const auto link = userPresetFile ("Kick");
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+
+    juce::String saved;
+    EXPECT_EQ (writeUserPreset (record ("Kick", 5.0), true, saved), saveResult::saved);
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (link.getLinkedTarget(), real);
+    EXPECT_EQ (storedAmount (real), 5.0);
+    EXPECT_EQ (listedNames(), juce::StringArray ("Kick"));
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    elsewhere.deleteRecursively();
+}
+
 // A rename cut short leaves the preset under a hidden temporary name. Listing the
 // folder gives it its name back: the one the temporary's own name holds, or for
 // one of the older form the name written inside. Nothing is ever renamed onto a
