@@ -41,6 +41,7 @@ bool presetFileOrder (const juce::String& fileNameA, const juce::String& fileNam
 
 // A usable file name, or empty: also for a name that holds a control character
 // or that would not fit the file system's 255 bytes a name (see maxPresetNameBytes).
+// Characters no file name takes are removed; nothing is cut to fit.
 juce::String sanitisePresetName (const juce::String& name);
 
 // The most UTF-8 bytes a preset name may take: with ".vamor", and with what the
