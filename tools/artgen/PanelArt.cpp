@@ -478,10 +478,10 @@ void PanelArt::drawPrint (juce::Graphics& g) const
     drawLabel (g, "GAIN REDUCTION  dB", caption, ink, 471.0f, 78.0f);
 
     // Output meter.
-    drawInk (g, "CLIP", fonts.font (2, 10.0f, 0.06f), juce::Colour (0xffff6a4a), { 719.0f, 46.0f }, juce::Justification::right);
+    drawInk (g, "CLIP", fonts.font (2, 10.0f, 0.06f), juce::Colour (0xffff6a4a), { 720.0f, 46.0f }, juce::Justification::right);
     for (const auto& p : parts)
         if (p.kind == "led" && p.name.startsWith ("out0_"))
-            drawInk (g, "-" + p.name.fromFirstOccurrenceOf ("_", false, false), meterNumbers, ink, { 719.0f, p.centre.y },
+            drawInk (g, "-" + p.name.fromFirstOccurrenceOf ("_", false, false), meterNumbers, ink, { 720.0f, p.centre.y },
                      juce::Justification::right);
     drawInk (g, "L", small, inkDim, { 730.0f, 252.0f });
     drawInk (g, "R", small, inkDim, { 750.0f, 252.0f });
