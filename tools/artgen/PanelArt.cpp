@@ -495,7 +495,7 @@ void PanelArt::drawPrint (juce::Graphics& g) const
         drawKnobScale (g, p);
         const auto big = p.name == "amount";
         drawLabel (g, p.name.toUpperCase(), fonts.font (big ? 2 : 1, big ? 13.0f : 11.0f, big ? 0.2f : 0.12f), ink,
-                   p.centre.x, p.centre.y + p.radius * 1.1f + (big ? 19.0f : 14.0f));
+                   p.centre.x, p.centre.y + p.radius * 1.1f + (big ? 19.0f : 12.0f));
     }
 
     // Attack and detector lamps.
