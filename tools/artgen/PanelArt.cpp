@@ -477,7 +477,7 @@ void PanelArt::drawPrint (juce::Graphics& g) const
             drawInk (g, p.name.substring (2), meterNumbers, ink, { p.centre.x, 36.0f });
     drawLabel (g, "GAIN REDUCTION  dB", caption, ink, 471.0f, 78.0f);
 
-    // Output meter.
+    // Output meter. Its figures end at x = 720, a whole pixel at 75, 100 and 200 %.
     drawInk (g, "CLIP", fonts.font (2, 10.0f, 0.06f), juce::Colour (0xffff6a4a), { 720.0f, 46.0f }, juce::Justification::right);
     for (const auto& p : parts)
         if (p.kind == "led" && p.name.startsWith ("out0_"))
