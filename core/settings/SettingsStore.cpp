@@ -161,6 +161,14 @@ bool SettingsStore::Stamp::operator== (const Stamp& other) const noexcept
 SettingsStore::SettingsStore (juce::File settingsFile)
     : file (std::move (settingsFile)), lockFile (lockFileFor (file))
 {
+    // The framework's process-wide objects that the writer uses (the pool behind XML
+    // names) are made before this store is: statics go in the reverse order of their
+    // making, so at the process's end a static store, whose end ends its writer, goes
+    // before them rather than after, with its writer still at work.
+    juce::StringPairArray sample;
+    sample.set ("key", "value");
+    if (const auto bytes = writeDocument (sample))
+        readDocument (bytes->getData(), bytes->getSize());
 }
 
 SettingsStore::~SettingsStore()
