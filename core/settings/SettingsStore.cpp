@@ -3,6 +3,7 @@
 #include "kit/files/CrossProcessLock.h"
 #include "kit/files/ReplaceFileContents.h"
 #include "kit/online/Log.h"
+#include "kit/online/Product.h"
 
 #if ! JUCE_WINDOWS
  #include <cerrno>
@@ -263,14 +264,34 @@ bool SettingsStore::flush (int timeoutMs)
     std::unique_lock<std::mutex> sl (signal);
     // An attempt under way may have read the changes before the last of these.
     const auto endedBefore = attemptsEnded + (attempting ? 1 : 0);
-    writeWanted = true;
-    if (! writer.joinable() && ! stopping)
-        writer = std::thread ([this] { runWriter(); });
-    wake.notify_all();
+    askWriter();
 
     attemptEnded.wait_for (sl, std::chrono::milliseconds (juce::jmax (0, timeoutMs)),
                            [&] { return writtenUpTo.load() >= target || attemptsEnded > endedBefore; });
     return writtenUpTo.load() >= target;
+}
+
+void SettingsStore::finishWriting (int timeoutMs)
+{
+    flush (timeoutMs);
+
+    std::thread ending;
+    {
+        const std::lock_guard<std::mutex> guard (signal);
+        stopping = true;
+        stopAt = std::chrono::steady_clock::now();
+        ending = std::move (writer);
+    }
+    wake.notify_all();
+    if (ending.joinable())
+        ending.join();
+
+    // A change made meanwhile may have found no writer to start.
+    const juce::ScopedLock sl (lock);
+    const std::lock_guard<std::mutex> guard (signal);
+    stopping = false;
+    if (! pending.empty())
+        askWriter();
 }
 
 juce::String SettingsStore::takeSaveFailure()
@@ -348,17 +369,21 @@ void SettingsStore::rebuildCurrent()
 
 void SettingsStore::wakeWriter()
 {
-    {
-        const std::lock_guard<std::mutex> guard (signal);
-        writeWanted = true;
-        if (! writer.joinable() && ! stopping)
-            writer = std::thread ([this] { runWriter(); });
-    }
+    const std::lock_guard<std::mutex> guard (signal);
+    askWriter();
+}
+
+void SettingsStore::askWriter()
+{
+    writeWanted = true;
+    if (! writer.joinable() && ! stopping)
+        writer = std::thread ([this] { runWriter(); });
     wake.notify_all();
 }
 
 void SettingsStore::runWriter()
 {
+    juce::Thread::setCurrentThreadName (juce::String (kest::online::productName) + " settings");
     std::unique_lock<std::mutex> sl (signal);
     for (;;)
     {

@@ -66,8 +66,13 @@ public:
     bool updateAndWait (Change change, int timeoutMs);
 
     // Waits up to timeoutMs until every change made so far is written; false when one
-    // is not (a write failed or the time ran out). Never on the message thread either.
+    // is not (a write failed or the time ran out). It waits for other processes too.
     bool flush (int timeoutMs);
+
+    // flush, then the writer thread ends; a later change starts another. For when the
+    // last instance of the process goes: no thread is left idle for a host that keeps
+    // the module loaded.
+    void finishWriting (int timeoutMs);
 
     // Why saving failed, once for a run of failures (until a save works again);
     // empty when there is nothing new to tell.
@@ -128,6 +133,7 @@ private:
     juce::StringPairArray replayed (const juce::StringPairArray& values);
 
     void wakeWriter();
+    void askWriter(); // signal held
     void runWriter();
     bool writePending();
     std::unique_ptr<CrossProcessLock> waitForFileLock (juce::String& failure);

@@ -23,13 +23,13 @@ juce::File settingsFile()
 // This module's view of the file. It holds nothing that needs the framework, so it
 // goes with the module's other statics when the module is unloaded (writing what is
 // pending, for a bounded time): no clean-up is left behind for the process's exit.
-// When the last instance goes, what is pending is written too, as the host may end
-// the process without unloading the module.
+// When the last instance goes, what is pending is written too (the host may end the
+// process without unloading the module), and the writer thread ends.
 SettingsStore& store()
 {
     static SettingsStore s (settingsFile());
     static const bool flushedWithLastInstance =
-        (corvane::releaseWithLastInstance ([] { store().flush (SettingsStore::finalWriteTimeoutMs); }), true);
+        (corvane::releaseWithLastInstance ([] { store().finishWriting (SettingsStore::finalWriteTimeoutMs); }), true);
     juce::ignoreUnused (flushedWithLastInstance);
     return s;
 }

@@ -52,7 +52,8 @@ inline void remove (const juce::String& key)
 bool updateAndWait (std::function<void (juce::PropertySet&)> change, int timeoutMs);
 
 // Waits up to timeoutMs until every change made so far is in the file; false when one
-// is not. Never on the message thread.
+// is not. It waits for other processes, so not on the message thread; the product
+// itself writes what is pending when the last instance goes, for a bounded time.
 bool flush (int timeoutMs);
 
 // Why the settings could not be saved, once for a run of failed saves (until a save

@@ -38,12 +38,13 @@ juce::PropertiesFile onDisk()
     return juce::PropertiesFile (settingsFile(), kest::settings::options());
 }
 
-juce::StringArray favouritesOnDisk()
+// Sorted, one line.
+juce::String favouritesOnDisk()
 {
     auto list = juce::StringArray::fromLines (onDisk().getValue (kest::settings::keys::favourites));
     list.removeEmptyStrings();
     list.sort (false);
-    return list;
+    return list.joinIntoString (" ");
 }
 
 // Another process that has taken the settings lock and hangs while it holds it.
@@ -146,7 +147,7 @@ TEST (SettingsProcesses, AChangeHeldUpByAHungProcessKeepsWhatAnotherAddedMeanwhi
 {
     clearSettings();
     corvane::changeFavourites ({ "U:Base" }, {});
-    ASSERT_TRUE (waitUntil (deadlineMs, [] { return favouritesOnDisk() == juce::StringArray { "U:Base" }; }));
+    ASSERT_TRUE (waitUntil (deadlineMs, [] { return favouritesOnDisk() == "U:Base"; }));
 
     {
         HungHolder holder;
@@ -160,7 +161,7 @@ TEST (SettingsProcesses, AChangeHeldUpByAHungProcessKeepsWhatAnotherAddedMeanwhi
 
     kest::settings::write (kest::settings::keys::tooltips, false);
     ASSERT_TRUE (waitUntil (deadlineMs, [] { return onDisk().getValue (kest::settings::keys::tooltips) == "0"; }));
-    EXPECT_EQ (favouritesOnDisk(), (juce::StringArray { "U:Base", "U:FromA", "U:FromB" }));
+    EXPECT_EQ (favouritesOnDisk(), "U:Base U:FromA U:FromB");
 }
 
 // While another process hangs with the lock, a change and a read on the message thread
@@ -221,7 +222,7 @@ TEST (SettingsProcesses, AnEndingProcessWritesWhatIsPendingWithinABound)
         holder.end();
         ASSERT_TRUE (late.waitForEnd (deadlineMs));
         EXPECT_EQ (late.exitCode(), 0);
-        EXPECT_EQ (favouritesOnDisk(), juce::StringArray { "U:Late" });
+        EXPECT_EQ (favouritesOnDisk(), "U:Late");
     }
     {
         HungHolder holder;
@@ -230,7 +231,7 @@ TEST (SettingsProcesses, AnEndingProcessWritesWhatIsPendingWithinABound)
         ASSERT_TRUE (lost.waitForEnd (deadlineMs)) << "it does not wait for the hung process for ever";
         EXPECT_FALSE (holder.hasEnded());
         EXPECT_EQ (lost.exitCode(), 0);
-        EXPECT_EQ (favouritesOnDisk(), juce::StringArray { "U:Late" });
+        EXPECT_EQ (favouritesOnDisk(), "U:Late");
     }
 }
 
@@ -286,8 +287,8 @@ TEST (SettingsProcesses, AFileThisUserCannotReadIsNeitherTakenAsEmptyNorWrittenO
     EXPECT_EQ (after, before) << "the favourites are still there";
 
     juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
         names.add (entry.getFile().getFileName());
     names.sort (false);
-    EXPECT_EQ (names, (juce::StringArray { "settings.xml", "settings.xml.lock" }));
+    EXPECT_EQ (names.joinIntoString (" "), "settings.xml settings.xml.lock") << "nothing else was written";
 }
