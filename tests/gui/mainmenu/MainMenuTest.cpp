@@ -483,6 +483,21 @@ protected:
 
     // The parentless tooltip window that shows tips over the editor's menus.
     juce::TooltipWindow* menuTipWindow() const { return editor->getMenuTooltips().getWindow(); }
+
+    // Turns the tooltips over through the menu, as a user does, and returns the message
+    // that follows (null when none does).
+    juce::AlertWindow* flipTooltipsForAMessage()
+    {
+        return openByClick() != nullptr && gui::pickMenuItem ("Tooltips") ? gui::waitForAlert() : nullptr;
+    }
+
+    // Closes the message with Return and turns the tooltips back on through the menu:
+    // true once the window shows them again.
+    bool closeMessageAndFlipTooltipsBack()
+    {
+        return gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)) && gui::waitForNoAlert() && openByClick() != nullptr
+            && gui::pickMenuItem ("Tooltips") && pumpMessages (5000, [this] { return editor->getTooltipWindow() != nullptr; });
+    }
 };
 
 TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
@@ -562,9 +577,7 @@ TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
                                      } };
     ASSERT_TRUE (folder.replaceWithText ("in the way"));
 
-    ASSERT_NE (openByClick(), nullptr);
-    ASSERT_TRUE (gui::pickMenuItem ("Tooltips"));
-    auto* alert = gui::waitForAlert();
+    auto* alert = flipTooltipsForAMessage();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (gui::alertText (*alert), "VAMOR. Settings could not be saved: the settings folder cannot be made. "
                                         "Your changes stay in effect until the host is closed.");
@@ -575,13 +588,8 @@ TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
     EXPECT_EQ (editor->getTooltipWindow(), nullptr) << "the change holds in this run";
     EXPECT_FALSE (kest::settings::readBool (kest::settings::keys::tooltips, true));
 
-    EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_TRUE (gui::waitForNoAlert());
-
     // The next change fails too, and says nothing more.
-    ASSERT_NE (openByClick(), nullptr);
-    ASSERT_TRUE (gui::pickMenuItem ("Tooltips"));
-    ASSERT_TRUE (pumpMessages (5000, [this] { return editor->getTooltipWindow() != nullptr; }));
+    ASSERT_TRUE (closeMessageAndFlipTooltipsBack());
     EXPECT_EQ (kest::settings::takeSaveFailure(), "") << "nothing new to tell";
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
@@ -603,9 +611,7 @@ TEST_P (MainMenuWindow, ADamagedSettingsFileThatIsReplacedIsKeptAndToldOnce)
                                "  <VALUE name=\"favourites\" val=\"U:Mine&#10;F:Room Nuke\"/>\n  <VALUE name=\"too");
     ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
 
-    ASSERT_NE (openByClick(), nullptr);
-    ASSERT_TRUE (gui::pickMenuItem ("Tooltips"));
-    auto* alert = gui::waitForAlert();
+    auto* alert = flipTooltipsForAMessage();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (gui::alertText (*alert), "VAMOR. The settings file was damaged and could not be read, so it has been replaced. "
                                         "The damaged file is kept beside it as settings.xml.damaged.");
@@ -615,13 +621,8 @@ TEST_P (MainMenuWindow, ADamagedSettingsFileThatIsReplacedIsKeptAndToldOnce)
     EXPECT_EQ (copy.loadFileAsString().toStdString(), damaged);
     EXPECT_FALSE (kest::settings::readBool (kest::settings::keys::tooltips, true)) << "the change holds";
 
-    EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_TRUE (gui::waitForNoAlert());
-
     // The next change goes to the sound file it left, and says nothing.
-    ASSERT_NE (openByClick(), nullptr);
-    ASSERT_TRUE (gui::pickMenuItem ("Tooltips"));
-    ASSERT_TRUE (pumpMessages (5000, [this] { return editor->getTooltipWindow() != nullptr; }));
+    ASSERT_TRUE (closeMessageAndFlipTooltipsBack());
     ASSERT_TRUE (kest::settings::flush (20000));
     EXPECT_FALSE (kest::settings::hasSomethingToTell());
     EXPECT_TRUE (dispatchPending());
