@@ -439,6 +439,14 @@ std::unique_ptr<CrossProcessLock> SettingsStore::waitForFileLock (juce::String& 
 
 bool SettingsStore::writePending()
 {
+    // Asked twice for the same changes (a change, then a flush): the lock is not taken
+    // again for nothing.
+    {
+        const juce::ScopedLock sl (lock);
+        if (pending.empty())
+            return true;
+    }
+
     juce::String failure;
     std::unique_ptr<CrossProcessLock> fileLock;
     if (file.getParentDirectory().createDirectory().failed())

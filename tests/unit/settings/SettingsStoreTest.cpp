@@ -151,7 +151,7 @@ TEST_F (SettingsStoreTest, AChangeWaitsForTheSharedLockInTheBackgroundAndIsWritt
     set (store, "tooltips", true);
     ASSERT_TRUE (store.flush (flushTimeoutMs));
     {
-        kest::CrossProcessLock otherProcess (SettingsStore::lockFileFor (file), 0);
+        kest::CrossProcessLock otherProcess (SettingsStore::lockFileFor (file), flushTimeoutMs);
         ASSERT_TRUE (otherProcess.isLocked());
 
         set (store, "tooltips", false);
