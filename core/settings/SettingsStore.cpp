@@ -177,9 +177,10 @@ SettingsStore::~SettingsStore()
     {
         const juce::ScopedLock sl (lock);
         const std::lock_guard<std::mutex> guard (signal);
+        if (! pending.empty())
+            askWriter(); // also when the last instance ended the writer
         stopping = true;
         stopAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (finalWriteTimeoutMs);
-        writeWanted = writeWanted || ! pending.empty();
     }
     wake.notify_all();
     if (writer.joinable())
