@@ -172,10 +172,11 @@ juce::String joinList (const juce::StringArray& list)
 }
 
 // One read-modify-write of a list under the settings lock: a change another
-// instance made to the list meanwhile is kept, not written over.
-void updateList (const juce::String& key, const std::function<void (juce::StringArray&)>& change)
+// instance made to the list meanwhile is kept, not written over. The change runs
+// again when it is written, so it owns what it uses.
+void updateList (const juce::String& key, std::function<void (juce::StringArray&)> change)
 {
-    kest::settings::update ([&] (juce::PropertySet& settings)
+    kest::settings::update ([key, change = std::move (change)] (juce::PropertySet& settings)
     {
         auto list = splitList (settings.getValue (key));
         change (list);
@@ -422,7 +423,7 @@ void replaceListEntry (const juce::String& key, const juce::String& oldEntry, co
     if (oldEntry == newEntry)
         return;
 
-    updateList (key, [&] (juce::StringArray& list)
+    updateList (key, [oldEntry, newEntry] (juce::StringArray& list)
     {
         const int i = list.indexOf (oldEntry);
         if (i < 0)
@@ -451,7 +452,7 @@ void writeFavourites (const juce::StringArray& list)
 
 void changeFavourites (const juce::StringArray& added, const juce::StringArray& removed)
 {
-    updateList (kest::settings::keys::favourites, [&] (juce::StringArray& list)
+    updateList (kest::settings::keys::favourites, [added, removed] (juce::StringArray& list)
     {
         for (const auto& entry : removed)
             list.removeString (entry);
@@ -469,7 +470,7 @@ juce::StringArray readRecentPresets()
 void rememberRecentPreset (bool isUser, const juce::String& name)
 {
     const auto key = presetKey (isUser, name);
-    updateList (kest::settings::keys::recentPresets, [&] (juce::StringArray& list)
+    updateList (kest::settings::keys::recentPresets, [key] (juce::StringArray& list)
     {
         list.removeString (key);
         list.insert (0, key);
@@ -488,7 +489,7 @@ void setPresetHidden (const juce::String& name, bool hidden)
     if (name == "Init" || factoryPresetIndex (name) < 0)
         return;
 
-    updateList (kest::settings::keys::hiddenPresets, [&] (juce::StringArray& list)
+    updateList (kest::settings::keys::hiddenPresets, [name, hidden] (juce::StringArray& list)
     {
         if (hidden)
             list.addIfNotAlreadyThere (name);

@@ -412,7 +412,8 @@ TEST_F (PresetStoreTest, ListsAreReadLineByLine)
     writeFavourites ({ "U:B", "", "U:A", "U:B", "F:Init" });
     EXPECT_EQ (kest::settings::readText ("favourites"), "U:B\nU:A\nF:Init");
 
-    // Written through to disk at once.
+    // Written through to disk.
+    ASSERT_TRUE (kest::settings::flush (20000));
     juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());
     EXPECT_EQ (disk.getValue ("favourites"), "U:B\nU:A\nF:Init");
 
@@ -461,6 +462,7 @@ TEST_F (PresetStoreTest, HiddenFactoryPresets)
     EXPECT_FALSE (getShowHiddenPresets());
     setShowHiddenPresets (true);
     EXPECT_TRUE (getShowHiddenPresets());
+    ASSERT_TRUE (kest::settings::flush (20000));
     juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());
     EXPECT_TRUE (disk.getBoolValue ("showHiddenPresets", false));
 }
