@@ -106,7 +106,10 @@ void storeChange (benchmark::State& state)
     kest::settings::SettingsStore store (file);
     bool on = false;
     for (auto _ : state)
-        store.update ([&] (juce::PropertySet& s) { s.setValue ("tooltips", on = ! on); });
+    {
+        on = ! on;
+        store.update ([on] (juce::PropertySet& s) { s.setValue ("tooltips", on); });
+    }
 }
 
 void sizes (benchmark::internal::Benchmark* b)

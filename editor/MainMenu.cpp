@@ -41,15 +41,12 @@ juce::String percentText (float scale)
     return juce::String ((int) std::lround (scale * 100.0f)) + " %";
 }
 
-// Settings switches flip the value stored when they run: another window may have changed it meanwhile.
+// Settings switches flip the value as it is when the user picks them (another window
+// may have changed it meanwhile), and what is written is the value the user chose.
 bool flipStoredSwitch (const char* key, bool fallback)
 {
-    bool on = fallback;
-    kest::settings::update ([&] (juce::PropertySet& settings)
-    {
-        on = ! settings.getBoolValue (key, fallback);
-        settings.setValue (key, on);
-    });
+    const bool on = ! kest::settings::readBool (key, fallback);
+    kest::settings::write (key, on);
     return on;
 }
 

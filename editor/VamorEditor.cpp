@@ -292,7 +292,7 @@ void VamorEditor::timerCallback()
     if (tickCount % 8 == 0)
         refreshTopBar();
 
-    tellSettingsSaveFailure();
+    tellSettingsNews();
 
     // Once the window has settled, the other scale's images are decoded off
     // the message thread: the blurred pictures under the cards and overlays
@@ -302,16 +302,20 @@ void VamorEditor::timerCallback()
         decodePanelImageSetInBackground (panel.imagesForPaint (! paintsLargeImages()), ! paintsLargeImages());
 }
 
-void VamorEditor::tellSettingsSaveFailure()
+void VamorEditor::tellSettingsNews()
 {
-    // Once for a run of failed saves, by the first window on screen to see it: every
-    // change still holds in memory, so the user can keep working.
+    // Once for a run of failed saves, and once for a damaged file that was replaced, by
+    // the first window on screen to see it: every change still holds in memory, so the
+    // user can keep working. One message a tick; the other waits for the next.
     // isShowing asks the window system (a round trip on Linux): only when there is news.
-    if (! kest::settings::hasSaveFailureToTell() || ! isShowing())
+    if (! kest::settings::hasSomethingToTell() || ! isShowing())
         return;
 
     if (const auto why = kest::settings::takeSaveFailure(); why.isNotEmpty())
         showMessage ("Settings could not be saved: " + why + ". Your changes stay in effect until the host is closed.");
+    else if (const auto copy = kest::settings::takeDamagedCopy(); copy != juce::File())
+        showMessage ("The settings file was damaged and could not be read, so it has been replaced. The damaged file is kept beside it as "
+                     + copy.getFileName() + ".");
 }
 
 float VamorEditor::deviceScale() const

@@ -164,8 +164,9 @@ private:
     float deviceScale() const;
     // Whether the panel paints with its large (2x) images at the current scale.
     bool paintsLargeImages() const { return deviceScale() > 1.01f; }
-    // A message when the settings could not be saved (once for a run of failures).
-    void tellSettingsSaveFailure();
+    // A message when the settings could not be saved (once for a run of failures), or
+    // when a damaged settings file was replaced (once for each).
+    void tellSettingsNews();
 
     VamorProcessor& vamorProcessor; // the base class keeps it too, as a plain AudioProcessor
     kest::MenuLook menuLook;

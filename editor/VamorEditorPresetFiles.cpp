@@ -110,10 +110,8 @@ void VamorEditor::showEditMeta (const juce::String& name)
 
 void VamorEditor::showEditMeta (const corvane::UserPresetPath& file)
 {
-    // A file whose name is not text can be loaded, renamed and deleted, but not
-    // rewritten in place: the card would only end in a failure.
     const auto record = corvane::readPresetFile (file);
-    if (! record.has_value() || corvane::fileOf (file) == juce::File())
+    if (! record.has_value())
         return;
 
     openCard = kest::PresetMetaPlate::show (view, "Edit preset", false,

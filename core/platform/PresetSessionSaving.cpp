@@ -10,10 +10,15 @@ namespace
 {
 // The kept records learn of the program's own writes, renames and deletions at
 // once: listing the presets next time reads not even the file just written.
+void noteWritten (const UserPresetPath& file, const PresetRecord& written)
+{
+    UserPresetCache::shared().noteWritten (file.path, storedPresetRecord (written));
+}
+
 void noteWritten (const juce::File& file, const PresetRecord& written)
 {
     if (isUserPresetFile (file))
-        UserPresetCache::shared().noteWritten (file.getFullPathName().toStdString(), storedPresetRecord (written));
+        noteWritten (userPresetPathOf (file), written);
 }
 } // namespace
 
@@ -56,19 +61,19 @@ int PresetSession::saveUserPreset (const juce::String& name, const PresetMeta& m
     // A waiting change is applied first, so the file holds it.
     actions.runQueued();
 
-    juce::String savedName;
+    // Saved under the name the loaded preset shows, it reaches the file loaded.
+    UserPresetPath saved;
     PresetRecord record { name, meta, snapshotParameters (parameters) };
-    const int code = writeUserPreset (record, overwrite, savedName);
+    const int code = writeUserPreset (record, overwrite, saved, currentUserFile (currentIdentity()));
     if (code == saveResult::saved)
     {
-        record.name = savedName;
-        const auto file = fileOf (findUserPreset (savedName));
-        noteWritten (file, record);
+        record.name = saved.name;
+        noteWritten (saved, record);
 
         auto next = currentIdentity();
-        next.presetName = savedName;
+        next.presetName = saved.name;
         next.bank = PresetBank::user;
-        next.file = file.getFullPathName().toStdString();
+        next.file = saved.path;
         setCurrent (next);
     }
     return code;
@@ -83,15 +88,14 @@ int PresetSession::saveCurrentPreset()
     // The file the current preset came from, whatever its name's case or bytes.
     auto current = currentIdentity();
     const auto preset = currentUserFile (current);
-    const auto file = fileOf (preset);
     const auto stored = readPresetFile (preset);
-    if (file == juce::File() || ! stored.has_value())
+    if (! stored.has_value())
         return saveResult::unusableName;
 
     PresetRecord record { preset.name, stored->meta, snapshotParameters (parameters) };
-    if (! writePresetFile (file, record))
+    if (! writePresetFile (preset, record))
         return saveResult::writeFailed;
-    noteWritten (file, record);
+    noteWritten (preset, record);
 
     current = currentIdentity();
     current.presetName = preset.name;
@@ -135,17 +139,16 @@ bool PresetSession::updateUserPresetMeta (const juce::String& name, const Preset
 
 bool PresetSession::updateUserPresetMeta (const UserPresetPath& preset, const PresetMeta& meta)
 {
-    const auto file = fileOf (preset);
     auto record = readPresetFile (preset);
 
     bool result = false;
-    if (file != juce::File() && record.has_value())
+    if (record.has_value())
     {
         record->meta = meta;
         record->meta.tags = parsePresetTags (meta.tags.joinIntoString (","));
-        result = writePresetFile (file, *record);
+        result = writePresetFile (preset, *record);
         if (result)
-            noteWritten (file, *record);
+            noteWritten (preset, *record);
     }
 
     changes.sendChangeMessage();

@@ -86,9 +86,14 @@ juce::XmlElement presetElement (const PresetRecord& record)
 
 bool writePresetFile (const juce::File& file, const PresetRecord& record)
 {
+    return writePresetFile (userPresetPathOf (file), record);
+}
+
+bool writePresetFile (const UserPresetPath& file, const PresetRecord& record)
+{
     juce::MemoryOutputStream text;
     presetElement (record).writeTo (text);
-    return kest::replaceFileContents (file, text.getData(), text.getDataSize()).wasOk();
+    return kest::replaceFileContentsAt (file.path, text.getData(), text.getDataSize()).wasOk();
 }
 
 PresetRecord storedPresetRecord (const PresetRecord& record)

@@ -20,6 +20,8 @@ juce::StringArray parsePresetTags (const juce::String& text);
 // Written whole beside the target, then renamed over it; false (and the old file as it
 // was) when it cannot be written whole.
 bool writePresetFile (const juce::File& file, const PresetRecord& record);
+// The same by the path's bytes, which need not be UTF-8.
+bool writePresetFile (const UserPresetPath& file, const PresetRecord& record);
 
 // What readPresetFile gives for the file writePresetFile makes of this record
 // (names and texts trimmed, tags parsed, numbers as written), read from memory.

@@ -1,4 +1,5 @@
 #include "core/presets/PresetStore.h"
+#include "core/presets/RenameTemporary.h"
 #include "core/presets/Trash.h"
 #include "core/ParameterIds.h"
 #include "core/settings/SharedSettings.h"
@@ -50,9 +51,14 @@ bool hasControlCharacter (const juce::String& text)
     return false;
 }
 
+// The characters juce::File::createLegalFileName removes. That function also cuts a
+// name at 128 characters, so two long names would share one file: a name too long
+// for a file is refused instead (presetNameFault).
+constexpr const char* charactersNoFileNameTakes = "\"#@,;:<>*^|?\\/";
+
 juce::String cleanedName (const juce::String& name)
 {
-    auto t = juce::File::createLegalFileName (name.trim()).trim();
+    auto t = name.trim().removeCharacters (charactersNoFileNameTakes).trim();
 
     while (t.endsWithChar ('.'))
         t = t.dropLastCharacters (1).trimEnd();
@@ -77,16 +83,11 @@ bool isAnotherFile (const std::string& target, const std::string& source)
     return folderHasEntry (folderOfPath (target), fileNameOfPath (target));
 }
 
-// A temporary name beside the file that no listing takes for a preset.
-std::string temporaryNameBeside (const std::string& path)
-{
-    return folderOfPath (path) + std::string (1, (char) juce::File::getSeparatorChar()) + ".vamor-rename-"
-         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
-}
-
 // Renames a file to the same name in another letter case. Where the file system
 // takes both names for one file, rename(2) succeeds and changes nothing (the
-// kernel's vfat does so): the name is then changed through a temporary one.
+// kernel's vfat does so): the name is then changed through a temporary one. Each
+// step is checked; a failed one puts the old name back, and should even that fail,
+// the temporary says which name it stands for and the next listing restores it.
 bool changeCase (const std::string& from, const std::string& to)
 {
     if (::rename (from.c_str(), to.c_str()) != 0)
@@ -94,13 +95,13 @@ bool changeCase (const std::string& from, const std::string& to)
     if (folderHasEntry (folderOfPath (to), fileNameOfPath (to)))
         return true;
 
-    const auto temporary = temporaryNameBeside (from);
-    if (renameWithoutReplacing (from, temporary) != 0)
+    const auto temporary = renameTemporaryFor (from);
+    if (temporary.empty() || renameWithoutReplacing (from, temporary) != 0)
         return false;
     if (renameWithoutReplacing (temporary, to) == 0)
         return true;
 
-    ::rename (temporary.c_str(), from.c_str());
+    renameWithoutReplacing (temporary, from);
     return false;
 }
 
@@ -171,10 +172,11 @@ juce::String joinList (const juce::StringArray& list)
 }
 
 // One read-modify-write of a list under the settings lock: a change another
-// instance made to the list meanwhile is kept, not written over.
-void updateList (const juce::String& key, const std::function<void (juce::StringArray&)>& change)
+// instance made to the list meanwhile is kept, not written over. The change runs
+// again when it is written, so it owns what it uses.
+void updateList (const juce::String& key, std::function<void (juce::StringArray&)> change)
 {
-    kest::settings::update ([&] (juce::PropertySet& settings)
+    kest::settings::update ([key, change = std::move (change)] (juce::PropertySet& settings)
     {
         auto list = splitList (settings.getValue (key));
         change (list);
@@ -254,6 +256,7 @@ juce::Array<juce::File> listUserPresets()
     if (! folder.isDirectory())
         return {};
 
+    restoreInterruptedRenames (folder.getFullPathName().toStdString());
     auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetExtension);
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                { return presetFileOrder (a.getFileName(), b.getFileName()); });
@@ -297,29 +300,39 @@ PresetNameFault presetNameFault (const juce::String& name)
 
 int writeUserPreset (const PresetRecord& record, bool overwrite, juce::String& savedName)
 {
+    UserPresetPath saved;
+    const int code = writeUserPreset (record, overwrite, saved, {});
+    if (code == saveResult::saved)
+        savedName = saved.name;
+    return code;
+}
+
+int writeUserPreset (const PresetRecord& record, bool overwrite, UserPresetPath& saved, const UserPresetPath& loaded)
+{
     const auto clean = sanitisePresetName (record.name);
-    auto file = userPresetFile (clean);
+    const auto file = userPresetFile (clean);
     if (file == juce::File())
         return saveResult::unusableName;
 
     if (! userPresetsFolder().createDirectory().wasOk())
         return saveResult::writeFailed;
 
-    // A "Kick.VAMOR" made elsewhere is the preset "Kick": it is asked about and
-    // replaced, never joined by a second file of the same name.
-    if (const auto existing = findUserPreset (clean); ! existing.isEmpty())
-    {
-        if (! overwrite)
-            return saveResult::exists;
-        file = fileOf (existing);
-    }
+    // The loaded preset's own file for the name it shows; else a "Kick.VAMOR" made
+    // elsewhere is the preset "Kick". Either is asked about and replaced, never
+    // joined by a second file of the same name.
+    auto existing = ! loaded.isEmpty() && loaded.name == clean && isInPresetsFolder (loaded.path) && isRegularFileAt (loaded.path)
+                      ? loaded
+                      : findUserPreset (clean);
+    if (! existing.isEmpty() && ! overwrite)
+        return saveResult::exists;
 
     auto copy = record;
     copy.name = clean;
-    if (! writePresetFile (file, copy))
+    const auto target = existing.isEmpty() ? userPresetPathOf (file) : existing;
+    if (! writePresetFile (target, copy))
         return saveResult::writeFailed;
 
-    savedName = clean;
+    saved = { target.path, clean };
     return saveResult::saved;
 }
 
@@ -410,7 +423,7 @@ void replaceListEntry (const juce::String& key, const juce::String& oldEntry, co
     if (oldEntry == newEntry)
         return;
 
-    updateList (key, [&] (juce::StringArray& list)
+    updateList (key, [oldEntry, newEntry] (juce::StringArray& list)
     {
         const int i = list.indexOf (oldEntry);
         if (i < 0)
@@ -439,7 +452,7 @@ void writeFavourites (const juce::StringArray& list)
 
 void changeFavourites (const juce::StringArray& added, const juce::StringArray& removed)
 {
-    updateList (kest::settings::keys::favourites, [&] (juce::StringArray& list)
+    updateList (kest::settings::keys::favourites, [added, removed] (juce::StringArray& list)
     {
         for (const auto& entry : removed)
             list.removeString (entry);
@@ -457,7 +470,7 @@ juce::StringArray readRecentPresets()
 void rememberRecentPreset (bool isUser, const juce::String& name)
 {
     const auto key = presetKey (isUser, name);
-    updateList (kest::settings::keys::recentPresets, [&] (juce::StringArray& list)
+    updateList (kest::settings::keys::recentPresets, [key] (juce::StringArray& list)
     {
         list.removeString (key);
         list.insert (0, key);
@@ -476,7 +489,7 @@ void setPresetHidden (const juce::String& name, bool hidden)
     if (name == "Init" || factoryPresetIndex (name) < 0)
         return;
 
-    updateList (kest::settings::keys::hiddenPresets, [&] (juce::StringArray& list)
+    updateList (kest::settings::keys::hiddenPresets, [name, hidden] (juce::StringArray& list)
     {
         if (hidden)
             list.addIfNotAlreadyThere (name);

@@ -41,6 +41,7 @@ bool presetFileOrder (const juce::String& fileNameA, const juce::String& fileNam
 
 // A usable file name, or empty: also for a name that holds a control character
 // or that would not fit the file system's 255 bytes a name (see maxPresetNameBytes).
+// Characters no file name takes are removed; nothing is cut to fit.
 juce::String sanitisePresetName (const juce::String& name);
 
 // The most UTF-8 bytes a preset name may take: with ".vamor", and with what the
@@ -67,6 +68,11 @@ inline constexpr int writeFailed = 3;
 } // namespace saveResult
 
 int writeUserPreset (const PresetRecord& record, bool overwrite, juce::String& savedName);
+// The same; `saved` is the file written and the cleaned name. `loaded` is the file of
+// the preset the user has loaded, if any: a save under the name it shows reaches
+// that file, as loading, renaming and deleting it do (a file name that is not UTF-8
+// shows as another name, which names no file).
+int writeUserPreset (const PresetRecord& record, bool overwrite, UserPresetPath& saved, const UserPresetPath& loaded);
 
 // The new, cleaned name, or empty on failure. Renaming onto another preset is refused;
 // changing only the letter case is allowed. The file is renamed with one rename(2),

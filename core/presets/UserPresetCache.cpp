@@ -1,6 +1,7 @@
 #include "core/presets/UserPresetCache.h"
 #include "core/presets/PresetFile.h"
 #include "core/presets/PresetStore.h"
+#include "core/presets/RenameTemporary.h"
 
 #include <algorithm>
 #include <chrono>
@@ -98,11 +99,15 @@ std::vector<UserPresetCache::Found> UserPresetCache::scan (const juce::File& fol
     if (dir == nullptr)
         return found;
 
+    bool interruptedRename = false;
     while (const auto* e = ::readdir (dir))
     {
         // The framework's wildcard match ignores case here too.
         if (! hasPresetExtension (e->d_name))
+        {
+            interruptedRename = interruptedRename || (e->d_name[0] == '.' && isRenameTemporary (e->d_name));
             continue;
+        }
 
         // As the framework's listing: links are followed, folders left out, and an
         // entry that cannot be examined (a dangling link) still counts as a file.
@@ -117,6 +122,10 @@ std::vector<UserPresetCache::Found> UserPresetCache::scan (const juce::File& fol
         found.push_back ({ e->d_name, stamp });
     }
     ::closedir (dir);
+
+    // A preset left under a temporary name is listed under its own once more.
+    if (interruptedRename && restoreInterruptedRenames (folder.getFullPathName().toStdString()))
+        return scan (folder);
    #endif
     return found;
 }

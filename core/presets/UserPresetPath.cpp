@@ -159,13 +159,14 @@ bool removeFileAt (const std::string& path)
     return std::filesystem::remove (nativePath (path), error) && ! error;
 }
 
-bool folderHasEntry (const std::string& folder, const std::string& name)
+std::vector<std::string> entriesOfFolder (const std::string& folder, const std::function<bool (const std::string&)>& wanted)
 {
+    std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator (nativePath (folder), error))
-        if (entry.path().filename().u8string() == name)
-            return true;
-    return false;
+        if (auto name = entry.path().filename().u8string(); wanted (name))
+            names.push_back (std::move (name));
+    return names;
 }
 #else
 bool isRegularFileAt (const std::string& path)
@@ -239,21 +240,23 @@ bool removeFileAt (const std::string& path)
     return ::unlink (path.c_str()) == 0;
 }
 
-bool folderHasEntry (const std::string& folder, const std::string& name)
+std::vector<std::string> entriesOfFolder (const std::string& folder, const std::function<bool (const std::string&)>& wanted)
 {
+    std::vector<std::string> names;
     DIR* dir = ::opendir (folder.c_str());
     if (dir == nullptr)
-        return false;
+        return names;
 
-    bool found = false;
     while (const auto* e = ::readdir (dir))
-        if (name == e->d_name)
-        {
-            found = true;
-            break;
-        }
+        if (std::string name (e->d_name); wanted (name))
+            names.push_back (std::move (name));
     ::closedir (dir);
-    return found;
+    return names;
 }
 #endif
+
+bool folderHasEntry (const std::string& folder, const std::string& name)
+{
+    return ! entriesOfFolder (folder, [&name] (const std::string& entry) { return entry == name; }).empty();
+}
 } // namespace corvane

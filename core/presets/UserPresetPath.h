@@ -2,8 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane
 {
@@ -51,4 +53,6 @@ bool removeFileAt (const std::string& path);
 // Whether the folder has an entry of exactly that name (letter case counts even
 // where the file system ignores it).
 bool folderHasEntry (const std::string& folder, const std::string& name);
+// The names of the folder's entries that `wanted` takes, as bytes.
+std::vector<std::string> entriesOfFolder (const std::string& folder, const std::function<bool (const std::string&)>& wanted);
 } // namespace corvane

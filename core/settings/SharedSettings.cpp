@@ -1,4 +1,5 @@
 #include "core/settings/SharedSettings.h"
+#include "core/LastInstanceRelease.h"
 #include "core/settings/SettingsStore.h"
 
 namespace kest::settings
@@ -20,11 +21,16 @@ juce::File settingsFile()
 }
 
 // This module's view of the file. It holds nothing that needs the framework, so it
-// goes with the module's other statics when the module is unloaded: no clean-up is
-// left behind for the process's exit.
+// goes with the module's other statics when the module is unloaded (writing what is
+// pending, for a bounded time): no clean-up is left behind for the process's exit.
+// When the last instance goes, what is pending is written too (the host may end the
+// process without unloading the module), and the writer thread ends.
 SettingsStore& store()
 {
     static SettingsStore s (settingsFile());
+    static const bool flushedWithLastInstance =
+        (corvane::releaseWithLastInstance ([] { store().finishWriting (SettingsStore::finalWriteTimeoutMs); }), true);
+    juce::ignoreUnused (flushedWithLastInstance);
     return s;
 }
 } // namespace
@@ -70,9 +76,19 @@ bool contains (const juce::String& key)
     return store().containsKey (key);
 }
 
-bool update (const std::function<void (juce::PropertySet&)>& change)
+void update (std::function<void (juce::PropertySet&)> change)
 {
-    return store().update (change);
+    store().update (std::move (change));
+}
+
+bool updateAndWait (std::function<void (juce::PropertySet&)> change, int timeoutMs)
+{
+    return store().updateAndWait (std::move (change), timeoutMs);
+}
+
+bool flush (int timeoutMs)
+{
+    return store().flush (timeoutMs);
 }
 
 juce::String takeSaveFailure()
@@ -80,8 +96,13 @@ juce::String takeSaveFailure()
     return store().takeSaveFailure();
 }
 
-bool hasSaveFailureToTell()
+juce::File takeDamagedCopy()
 {
-    return store().hasSaveFailureToTell();
+    return store().takeDamagedCopy();
+}
+
+bool hasSomethingToTell()
+{
+    return store().hasSomethingToTell();
 }
 } // namespace kest::settings

@@ -22,7 +22,8 @@ CrossProcessLock::CrossProcessLock (const juce::File& lockFile, int timeoutMs)
           "kest-" + juce::String::toHexString (lockFile.getFullPathName().toLowerCase().hashCode64())))
 {
     locked = processLock->enter (timeoutMs);
-    if (! locked)
+    busy = ! locked;
+    if (busy)
         reason = busyReason;
 }
 
@@ -93,6 +94,7 @@ CrossProcessLock::CrossProcessLock (const juce::File& lockFile, int timeoutMs)
     if (locked)
         return;
 
+    busy = true;
     reason = busyReason;
     ::close (fd);
     fd = -1;

@@ -26,8 +26,12 @@ public:
     // Why the lock was not taken, in words for the user; empty when it was.
     const juce::String& failureReason() const noexcept { return reason; }
 
+    // Whether the lock was not taken because another holder kept it (not because the
+    // lock file could not be opened): asking again may succeed.
+    bool wasBusy() const noexcept { return busy; }
+
 private:
-    bool locked = false;
+    bool locked = false, busy = false;
     juce::String reason;
    #if JUCE_WINDOWS
     std::unique_ptr<juce::InterProcessLock> processLock;

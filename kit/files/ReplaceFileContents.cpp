@@ -6,7 +6,10 @@
  #include <windows.h>
 #else
  #include <cerrno>
+ #include <cstdlib>
  #include <cstring>
+ #include <ctime>
+ #include <dirent.h>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -17,15 +20,101 @@ namespace kest
 namespace
 {
 // Hidden, and with an ending no reader of the folder lists (presets are "*.vamor").
-juce::File temporarySibling (const juce::File& target)
+std::string temporaryNameFor (const std::string& fileName)
 {
     static std::atomic<juce::uint32> counter { 0 };
-    const auto unique = juce::String::toHexString ((juce::int64) juce::Time::getHighResolutionTicks()) + "-"
-                      + juce::String (counter.fetch_add (1));
-    return target.getSiblingFile ("." + target.getFileName() + "." + unique + ".tmp");
+    return "." + fileName + "." + juce::String::toHexString ((juce::int64) juce::Time::getHighResolutionTicks()).toStdString()
+         + "-" + std::to_string (counter.fetch_add (1)) + ".tmp";
 }
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+juce::File temporarySibling (const juce::File& target)
+{
+    return target.getSiblingFile (juce::String::fromUTF8 (temporaryNameFor (target.getFileName().toStdString()).c_str()));
+}
+#else
+constexpr std::time_t staleAfterSeconds = 60;
+
+bool isDigit (char c) { return c >= '0' && c <= '9'; }
+bool isLowerHexDigit (char c) { return isDigit (c) || (c >= 'a' && c <= 'f'); }
+
+// The name of the file a temporary of temporaryNameFor was written for, or empty
+// when the name is not exactly of that form.
+std::string fileNameOfTemporary (const std::string& name)
+{
+    const std::string tail (".tmp");
+    if (name.size() <= tail.size() || name[0] != '.' || name.compare (name.size() - tail.size(), tail.size(), tail) != 0)
+        return {};
+
+    size_t end = name.size() - tail.size();
+    size_t start = end;
+    while (start > 0 && isDigit (name[start - 1]))
+        --start;
+    if (end - start < 1 || end - start > 10 || start == 0 || name[start - 1] != '-')
+        return {};
+
+    end = start - 1;
+    start = end;
+    while (start > 0 && isLowerHexDigit (name[start - 1]))
+        --start;
+    if (end - start < 1 || end - start > 16 || start < 3 || name[start - 1] != '.')
+        return {};
+
+    return name.substr (1, start - 2);
+}
+
+// ".xml" of "settings.xml", in lower case; empty without one.
+std::string extensionOf (const std::string& fileName)
+{
+    const auto dot = fileName.find_last_of ('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+
+    auto extension = fileName.substr (dot);
+    for (auto& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = (char) (c - 'A' + 'a');
+    return extension;
+}
+
+// Files of one kind: both with the same extension, or the same name where the
+// target has none.
+bool sameKind (const std::string& fileName, const std::string& targetName)
+{
+    const auto kind = extensionOf (targetName);
+    return kind.empty() ? fileName == targetName : extensionOf (fileName) == kind;
+}
+
+// New files a process killed while writing left in the folder: only names this
+// writer makes for files of the target's kind (a user's own files in a folder an
+// export goes to are never looked at), regular files of this user, unchanged for a
+// minute. A write still running elsewhere changes its file all the while; one
+// stalled for longer finds its file gone and fails, leaving its target as it was.
+void removeStaleTemporaries (const std::string& folder, const std::string& targetName)
+{
+    DIR* dir = ::opendir (folder.c_str());
+    if (dir == nullptr)
+        return;
+
+    const auto now = std::time (nullptr);
+    while (const auto* e = ::readdir (dir))
+    {
+        // Most names in a folder of presets are not hidden: they cost no more than this.
+        if (e->d_name[0] != '.')
+            continue;
+
+        const auto writtenFor = fileNameOfTemporary (e->d_name);
+        if (writtenFor.empty() || ! sameKind (writtenFor, targetName))
+            continue;
+
+        struct stat st {};
+        if (::fstatat (::dirfd (dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (st.st_mode)
+            && st.st_uid == ::geteuid() && now - st.st_mtime > staleAfterSeconds)
+            ::unlinkat (::dirfd (dir), e->d_name, 0);
+    }
+    ::closedir (dir);
+}
+
 juce::Result failure (int error)
 {
     switch (error)
@@ -48,6 +137,35 @@ juce::Result failure (int error)
     }
 }
 
+// The file to replace: the path itself, or the regular file its links lead to.
+juce::Result resolveLinks (const std::string& path, std::string& resolved)
+{
+    resolved = path;
+    struct stat st {};
+    if (::lstat (path.c_str(), &st) != 0 || ! S_ISLNK (st.st_mode))
+        return juce::Result::ok();
+
+    char* real = ::realpath (path.c_str(), nullptr);
+    if (real == nullptr)
+    {
+        if (errno == ELOOP)
+            return juce::Result::fail ("the file is a link that leads round in a circle");
+        if (errno == ENOENT || errno == ENOTDIR)
+            return juce::Result::fail ("the file is a link to a missing file");
+        return failure (errno);
+    }
+    resolved = real;
+    std::free (real);
+
+    if (::stat (resolved.c_str(), &st) != 0)
+        return failure (errno);
+    if (S_ISDIR (st.st_mode))
+        return failure (EISDIR);
+    if (! S_ISREG (st.st_mode))
+        return juce::Result::fail ("the file is a link to something that is not a file");
+    return juce::Result::ok();
+}
+
 int writeSyncAndClose (int fd, const void* data, size_t numBytes)
 {
     int error = writeAll (fd, static_cast<const char*> (data), numBytes);
@@ -67,9 +185,9 @@ int writeSyncAndClose (int fd, const void* data, size_t numBytes)
 
 // The folder's entry for the new name is on disk too, so a power cut after this
 // call finds the new file, not an empty name.
-void syncFolder (const juce::File& folder)
+void syncFolder (const std::string& folder)
 {
-    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0)
     {
         ::fsync (fd);
@@ -105,13 +223,13 @@ int writeAll (int fd, const char* data, size_t numBytes)
 
 juce::Result replaceFileContents (const juce::File& target, const void* data, size_t numBytes)
 {
+   #if JUCE_WINDOWS
     // An empty path would put the new file in the working folder.
     if (target.getFullPathName().isEmpty())
         return juce::Result::fail ("the file has no name");
     if (target.isDirectory())
         return juce::Result::fail ("a folder has that name");
 
-   #if JUCE_WINDOWS
     const auto temp = temporarySibling (target);
     {
         juce::FileOutputStream out (temp);
@@ -138,34 +256,63 @@ juce::Result replaceFileContents (const juce::File& target, const void* data, si
     }
     return juce::Result::ok();
    #else
-    juce::File temp;
+    return replaceFileContentsAt (target.getFullPathName().toStdString(), data, numBytes);
+   #endif
+}
+
+juce::Result replaceFileContentsAt (const std::string& path, const void* data, size_t numBytes)
+{
+   #if JUCE_WINDOWS
+    if (path.empty())
+        return juce::Result::fail ("the file has no name");
+    return replaceFileContents (juce::File (juce::String::fromUTF8 (path.data(), (int) path.size())), data, numBytes);
+   #else
+    // An empty path would put the new file in the working folder.
+    if (path.empty())
+        return juce::Result::fail ("the file has no name");
+
+    std::string target;
+    if (const auto resolved = resolveLinks (path, target); resolved.failed())
+        return resolved;
+
+    struct stat old {};
+    const bool replacing = ::stat (target.c_str(), &old) == 0;
+    if (replacing && S_ISDIR (old.st_mode))
+        return failure (EISDIR);
+
+    const auto slash = target.find_last_of ('/');
+    const auto folder = slash == std::string::npos ? std::string (".") : target.substr (0, slash);
+    const auto fileName = slash == std::string::npos ? target : target.substr (slash + 1);
+    removeStaleTemporaries (folder, fileName);
+
+    std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
     {
-        temp = temporarySibling (target);
-        fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temp = folder + "/" + temporaryNameFor (fileName);
+        fd = ::open (temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return failure (errno);
     }
     if (fd < 0)
         return failure (EEXIST);
 
-    // A replaced file keeps who may read it.
-    struct stat old {};
-    if (::stat (target.getFullPathName().toRawUTF8(), &old) == 0 && S_ISREG (old.st_mode))
-        ::fchmod (fd, old.st_mode & 07777);
+    // A replaced file keeps who may read it; its owner never loses reading and
+    // writing it, or every later write would fail or read nothing.
+    if (replacing && S_ISREG (old.st_mode))
+        ::fchmod (fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
 
     int error = writeSyncAndClose (fd, data, numBytes);
-    if (error == 0 && ::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (error == 0 && ::rename (temp.c_str(), target.c_str()) != 0)
         error = errno;
 
     if (error != 0)
     {
-        ::unlink (temp.getFullPathName().toRawUTF8());
+        ::unlink (temp.c_str());
         return failure (error);
     }
 
-    syncFolder (target.getParentDirectory());
+    syncFolder (folder);
     return juce::Result::ok();
    #endif
 }

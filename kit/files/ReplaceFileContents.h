@@ -2,11 +2,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 // The one way the program writes a file a user keeps (presets, exports, the settings
 // file): the bytes go to a new file beside the target, every write is checked (a
 // short write is a failure: the framework's stream takes one for success), the file
 // is synced and its size checked, and only then is it renamed over the target in one
 // step. On any failure the target stays as it was and the new file is removed.
+//
+// A target that is a symbolic link (a dotfiles folder) stays one: the file it leads
+// to is replaced, with the new file written beside that file. A link that leads
+// nowhere or round in a circle is a failure; nothing is written.
+//
+// The replaced file keeps its permissions, except that its owner can always read and
+// write it. New files left by a process that died while writing into the same folder
+// (hidden, named after a file of the target's kind, untouched for a minute) are removed.
 namespace kest
 {
 // The most bytes the new file's name takes beyond the target's own name ("." before
@@ -22,6 +32,10 @@ inline juce::Result replaceFileContents (const juce::File& target, const juce::M
 {
     return replaceFileContents (target, data.getData(), data.getSize());
 }
+
+// The same for a path given as the file system's bytes: on Linux a file name need
+// not be UTF-8, and a juce::File cannot name such a file.
+juce::Result replaceFileContentsAt (const std::string& path, const void* data, size_t numBytes);
 
 #if ! JUCE_WINDOWS
 // Every byte to an open file, written again where a write took fewer: 0, or the

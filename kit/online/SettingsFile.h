@@ -6,44 +6,68 @@
 
 // The product's shared settings file as the kit's services see it. The product
 // defines these functions. Every process and both plug-in modules share the file:
-// a read sees what any of them wrote last, and every change is a read-modify-write
-// of the file under a lock they all take, so no instance undoes another's change.
+// a read sees what any of them wrote last, and every change is written as a
+// read-modify-write of the file under a lock they all take, so no instance undoes
+// another's change.
 namespace kest::settings
 {
 // The folder that holds the settings file (and the presets and log folders).
 // Computed from the options: asking for it reads nothing.
 juce::File folder();
 
-// Held by every read and change in this module (re-entrant).
+// Held by every read and change in memory in this module (re-entrant); never held
+// while waiting for another process.
 juce::CriticalSection& lock();
 
+// From memory: the file is read again when another instance changed it, never
+// waiting for its lock.
 juce::String readText (const juce::String& key, const juce::String& fallback = {});
 bool readBool (const juce::String& key, bool fallback);
 bool contains (const juce::String& key);
 
-// change gets the values as they are on disk now and may set and remove any; only
-// what it changed is written. False when the file could not be written: the change
-// still holds in this module and goes to disk with the next write that works, and
-// takeSaveFailure tells why. change must not wait for anything.
-bool update (const std::function<void (juce::PropertySet&)>& change);
+// change gets the values as they are now and may set and remove any; it holds at once
+// in this module and reaches the file in the background, after the changes made
+// before it. It is kept as the change itself and runs again on the values in the file
+// when it is written (on another thread, perhaps more than once), so another
+// instance's changes made meanwhile survive: change captures what it uses by value
+// and must not wait for anything. A write that fails is retried with the next change
+// (one kept from going on by another process is retried as soon as it can go on),
+// and takeSaveFailure tells why.
+void update (std::function<void (juce::PropertySet&)> change);
 
-inline bool write (const juce::String& key, const juce::var& value)
+inline void write (const juce::String& key, const juce::var& value)
 {
-    return update ([&] (juce::PropertySet& s) { s.setValue (key, value); });
+    update ([key, value] (juce::PropertySet& s) { s.setValue (key, value); });
 }
 
-inline bool remove (const juce::String& key)
+inline void remove (const juce::String& key)
 {
-    return update ([&] (juce::PropertySet& s) { s.removeValue (key); });
+    update ([key] (juce::PropertySet& s) { s.removeValue (key); });
 }
+
+// As update, then waits up to timeoutMs until the change is in the file: for a read
+// and a change that must be one step against other processes (of two instances, only
+// one may act). True when it was written; change's last run was then the one on the
+// values in the file. It waits for other processes: never on the message thread.
+bool updateAndWait (std::function<void (juce::PropertySet&)> change, int timeoutMs);
+
+// Waits up to timeoutMs until every change made so far is in the file; false when one
+// is not. It waits for other processes, so not on the message thread; the product
+// itself writes what is pending when the last instance goes, for a bounded time.
+bool flush (int timeoutMs);
 
 // Why the settings could not be saved, once for a run of failed saves (until a save
 // works again); empty when there is nothing new to tell. The window that takes it
 // tells the user.
 juce::String takeSaveFailure();
 
-// Whether takeSaveFailure has something to tell; cheap enough for every timer tick.
-bool hasSaveFailureToTell();
+// Once after a damaged settings file was replaced: the copy of it kept beside the new
+// one. A file that does not exist when there is nothing new to tell.
+juce::File takeDamagedCopy();
+
+// Whether takeSaveFailure or takeDamagedCopy has something to tell; cheap enough for
+// every timer tick.
+bool hasSomethingToTell();
 
 namespace keys
 {

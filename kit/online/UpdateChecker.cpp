@@ -10,12 +10,15 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <memory>
+
 namespace kest::online
 {
 namespace
 {
 constexpr int updateSlot = 0;
 constexpr int fetchTimeoutMs = 5000;
+constexpr int criticalClaimTimeoutMs = 3000;
 constexpr juce::int64 dayMs = 24 * 60 * 60 * 1000;
 
 // The key that records a critical version's alert. A plain version names the key
@@ -115,8 +118,12 @@ bool UpdateChecker::run (bool force)
 
     const bool available = found.latest.isNotEmpty() && compareVersions (found.latest, version) > 0;
     log ("Update check: latest version " + found.latest + (available ? ", newer than " + version : ", up to date"));
+    // Claimed here, on the job's thread: the claim waits for the other processes.
+    const bool claimed = available && found.critical && claimCritical (found);
     {
         const std::lock_guard<std::mutex> lock (mutex);
+        if (claimed)
+            criticalClaimed = found.latest;
         latestInfo = available ? std::move (found) : UpdateInfo();
     }
     state = available ? updateFound : upToDate;
@@ -135,25 +142,34 @@ bool UpdateChecker::isUpdateAvailable() const
     return latestInfo.latest.isNotEmpty();
 }
 
+bool UpdateChecker::claimCritical (const UpdateInfo& found)
+{
+    // Read and set in one change under the shared lock: of two instances asking at
+    // once (two modules, two processes), only the first shows the alert. The change
+    // runs again when it is written, so the answer is shared rather than captured.
+    const auto key = criticalShownKey (found.latest);
+    auto first = std::make_shared<std::atomic<bool>> (false);
+    settings::updateAndWait ([key, first] (juce::PropertySet& s)
+    {
+        first->store (! s.getBoolValue (key, settings::defaults::criticalShown));
+        s.setValue (key, true);
+    }, criticalClaimTimeoutMs);
+    return first->load();
+}
+
 bool UpdateChecker::shouldShowCritical()
 {
     // One copy: the flag and the version are those of the same check.
     const auto current = info();
-
     if (current.latest.isEmpty() || ! current.critical)
         return false;
 
-    // Read and set in one change under the shared lock: of two instances asking at
-    // once (two modules, two processes), only the first shows the alert.
-    const auto key = criticalShownKey (current.latest);
-    bool first = false;
-    settings::update ([&] (juce::PropertySet& s)
-    {
-        first = ! s.getBoolValue (key, settings::defaults::criticalShown);
-        if (first)
-            s.setValue (key, true);
-    });
-    return first;
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (criticalClaimed != current.latest)
+        return false;
+
+    criticalClaimed.clear();
+    return true;
 }
 
 juce::URL UpdateChecker::updateUrl() const

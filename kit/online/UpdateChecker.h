@@ -48,7 +48,9 @@ public:
     UpdateInfo info() const;
     bool isUpdateAvailable() const;
 
-    // True once per advertised critical version and settings file: the caller announces it.
+    // True once per advertised critical version and settings file: the caller announces
+    // it. The check that found the version claimed it in the settings file; this only
+    // hands the claim out, without waiting.
     bool shouldShowCritical();
 
     // "updateUrl", or the maker's address when it is not set.
@@ -65,11 +67,14 @@ public:
 
 private:
     bool startCheck (bool force);
+    bool claimCritical (const UpdateInfo& found);
 
     mutable std::mutex mutex;
     // The last accepted document's info when it advertised a newer version, else
     // empty: an update is available exactly when it names a version.
     UpdateInfo latestInfo;
+    // The critical version this process's check claimed, until a window announces it.
+    juce::String criticalClaimed;
     std::atomic<int> forcedChecksDone { 0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (UpdateChecker)

@@ -241,6 +241,27 @@ void PanelArt::drawLabel (juce::Graphics& g, const juce::String& text, juce::Fon
     g.drawText (text, juce::Rectangle<float> (x, centreY - h * 0.5f, w, h), just, false);
 }
 
+juce::Rectangle<float> PanelArt::inkBounds (const juce::String& text, juce::Font font)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true);
+}
+
+// Figures are placed by their ink, not by the font's line box: the box's room for
+// descenders would sit them off the middle of their LED or tick.
+void PanelArt::drawInk (juce::Graphics& g, const juce::String& text, juce::Font font, juce::Colour colour,
+                        juce::Point<float> at, juce::Justification just)
+{
+    const auto ink = inkBounds (text, font);
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    const auto x = just.testFlags (juce::Justification::right) ? at.x - ink.getRight() : at.x - ink.getCentreX();
+    glyphs.moveRangeOfGlyphs (0, -1, x, at.y - ink.getCentreY());
+    g.setColour (colour);
+    glyphs.draw (g);
+}
+
 void PanelArt::drawScrew (juce::Graphics& g, juce::Point<float> c, float angle) const
 {
     const float r = 5.2f;
@@ -339,7 +360,7 @@ void PanelArt::drawPlate (juce::Graphics& g) const
         g.fillRoundedRectangle (r.reduced (1.0f), 3.5f);
     };
     window ({ 286.0f, 24.0f, 370.0f, 44.0f });
-    window ({ 694.0f, 30.0f, 78.0f, 232.0f });
+    window ({ 686.0f, 30.0f, 86.0f, 232.0f });
 }
 
 void PanelArt::drawKnobScale (juce::Graphics& g, const Part& p) const
@@ -348,8 +369,7 @@ void PanelArt::drawKnobScale (juce::Graphics& g, const Part& p) const
     const auto skirt = p.radius * 1.1f;
     const auto tickIn = skirt + (big ? 3.5f : 2.2f);
     const auto tickOut = skirt + (big ? 8.5f : 5.2f);
-    const auto textR = skirt + (big ? 15.5f : 11.0f);
-    const auto numberFont = fonts.font (1, big ? 10.5f : 8.0f, 0.02f);
+    const auto numberFont = fonts.font (5, big ? 17.0f : 14.0f, 0.02f);
 
     struct Mark { float value; juce::String text; };
     std::vector<Mark> marks;
@@ -394,8 +414,21 @@ void PanelArt::drawKnobScale (juce::Graphics& g, const Part& p) const
         const auto a = angleFor (m.value);
         g.setColour (ink);
         g.drawLine (juce::Line<float> (polar (p.centre, tickIn, a), polar (p.centre, tickOut, a)), big ? 1.1f : 0.9f);
-        const auto pos = polar (p.centre, textR, a);
-        drawLabel (g, m.text, numberFont, ink, pos.x, pos.y);
+
+        // Each number keeps the same small gap to the end of its tick, however
+        // wide it is. The two ends of the sweep have theirs beside the tick,
+        // level with it, which keeps them clear of the caption below the knob.
+        const auto size = inkBounds (m.text, numberFont);
+        const auto gap = big ? 2.5f : 1.5f;
+        const auto tickEnd = polar (p.centre, tickOut, a);
+        if (m.value <= 0.0f || m.value >= 1.0f)
+        {
+            const auto side = m.value <= 0.0f ? -1.0f : 1.0f;
+            drawInk (g, m.text, numberFont, ink, tickEnd.translated (side * (gap + size.getWidth() * 0.5f), 0.0f));
+            continue;
+        }
+        const auto reach = std::abs (std::sin (a)) * size.getWidth() * 0.5f + std::abs (std::cos (a)) * size.getHeight() * 0.5f;
+        drawInk (g, m.text, numberFont, ink, polar (p.centre, tickOut + gap + reach, a));
     }
 
     // An arc joining the scale.
@@ -418,11 +451,15 @@ void PanelArt::drawPrint (juce::Graphics& g) const
     g.setColour (inkAccent);
     g.fillRect (38.0f, 88.0f, 186.0f, 2.0f);
     drawLabel (g, "MODEL 27", fonts.font (2, 13.0f, 0.32f), inkAccent, 38.0f, 102.0f, juce::Justification::left);
-    drawLabel (g, "VCA DYNAMICS PROCESSOR", fonts.font (1, 8.5f, 0.22f), inkDim, 38.0f, 118.0f, juce::Justification::left);
+    drawLabel (g, "VCA DYNAMICS PROCESSOR", fonts.font (1, 10.0f, 0.2f), inkDim, 38.0f, 118.0f, juce::Justification::left);
+
+    // Captions and figures are sized to read at three quarters of the 1x
+    // artwork's size, the smallest window scale.
+    const auto caption = fonts.font (1, 11.0f, 0.14f);
+    const auto small = fonts.font (1, 10.5f, 0.1f);
+    const auto meterNumbers = fonts.font (5, 17.0f, 0.03f);
 
     // Mode selector.
-    const auto caption = fonts.font (1, 9.5f, 0.16f);
-    const auto small = fonts.font (1, 8.5f, 0.12f);
     drawLabel (g, "MODE", caption, ink, 118.0f, 162.0f);
     g.setColour (inkDim.withAlpha (0.7f));
     g.fillRect (46.0f, 162.0f, 50.0f, 0.7f);
@@ -435,21 +472,20 @@ void PanelArt::drawPrint (juce::Graphics& g) const
             drawLabel (g, modes[i], small, ink, lamp->centre.x, lamp->centre.y + lamp->radius + 14.0f);
 
     // Gain-reduction meter.
-    const auto meterNumbers = fonts.font (1, 8.5f, 0.04f);
     for (const auto& p : parts)
         if (p.kind == "led" && p.name.startsWith ("gr"))
-            drawLabel (g, p.name.substring (2), meterNumbers, ink, p.centre.x, 34.0f);
+            drawInk (g, p.name.substring (2), meterNumbers, ink, { p.centre.x, 36.0f });
     drawLabel (g, "GAIN REDUCTION  dB", caption, ink, 471.0f, 78.0f);
 
-    // Output meter.
-    drawLabel (g, "CLIP", fonts.font (2, 7.5f, 0.08f), juce::Colour (0xffff6a4a), 717.0f, 46.0f, juce::Justification::right);
+    // Output meter. Its figures end at x = 720, a whole pixel at 75, 100 and 200 %.
+    drawInk (g, "CLIP", fonts.font (2, 10.0f, 0.06f), juce::Colour (0xffff6a4a), { 720.0f, 46.0f }, juce::Justification::right);
     for (const auto& p : parts)
         if (p.kind == "led" && p.name.startsWith ("out0_"))
-            drawLabel (g, "-" + p.name.fromFirstOccurrenceOf ("_", false, false), meterNumbers, ink, 717.0f, p.centre.y,
-                       juce::Justification::right);
-    drawLabel (g, "L", meterNumbers, inkDim, 730.0f, 252.0f);
-    drawLabel (g, "R", meterNumbers, inkDim, 750.0f, 252.0f);
-    drawLabel (g, "OUTPUT  dB", caption, ink, 733.0f, 272.0f);
+            drawInk (g, "-" + p.name.fromFirstOccurrenceOf ("_", false, false), meterNumbers, ink, { 720.0f, p.centre.y },
+                     juce::Justification::right);
+    drawInk (g, "L", small, inkDim, { 730.0f, 252.0f });
+    drawInk (g, "R", small, inkDim, { 750.0f, 252.0f });
+    drawLabel (g, "OUTPUT  dB", caption, ink, 729.0f, 272.0f);
 
     // Knob legends.
     for (const auto& p : parts)
@@ -458,12 +494,12 @@ void PanelArt::drawPrint (juce::Graphics& g) const
             continue;
         drawKnobScale (g, p);
         const auto big = p.name == "amount";
-        drawLabel (g, p.name.toUpperCase(), fonts.font (big ? 2 : 1, big ? 13.0f : 9.0f, big ? 0.2f : 0.14f), ink,
-                   p.centre.x, p.centre.y + p.radius * 1.1f + (big ? 19.0f : 10.0f));
+        drawLabel (g, p.name.toUpperCase(), fonts.font (big ? 2 : 1, big ? 13.0f : 11.0f, big ? 0.2f : 0.12f), ink,
+                   p.centre.x, p.centre.y + p.radius * 1.1f + (big ? 19.0f : 12.0f));
     }
 
     // Attack and detector lamps.
-    drawLabel (g, "ATTACK", caption, ink, 626.0f, 186.0f);
+    drawLabel (g, "ATTACK", caption, ink, 626.0f, 188.0f);
     if (const auto* fast = find ("fast"))
         drawLabel (g, "FAST", small, ink, fast->centre.x, fast->centre.y + 19.0f);
     if (const auto* slow = find ("slow"))
@@ -483,7 +519,7 @@ void PanelArt::drawPrint (juce::Graphics& g) const
     mark.applyTransform (mark.getTransformToScaleToFit ({ 828.0f, 24.0f, 17.0f, 10.0f }, true));
     g.setColour (inkAccent);
     g.fillPath (mark);
-    drawLabel (g, "KEST DSP", fonts.font (6, 9.0f, 0.24f), inkDim, 849.0f, 30.0f, juce::Justification::left);
+    drawLabel (g, "KEST DSP", fonts.font (6, 10.0f, 0.22f), inkDim, 849.0f, 30.0f, juce::Justification::left);
 }
 
 void PanelArt::drawKnob (juce::Graphics& g, const Part& p, float value, const juce::Image& cap,

@@ -63,6 +63,9 @@ private:
     void drawLed (juce::Graphics&, const Part&, bool lit) const;
     void drawLabel (juce::Graphics&, const juce::String& text, juce::Font font, juce::Colour colour,
                     float centreX, float centreY, juce::Justification just = juce::Justification::centred) const;
+    static juce::Rectangle<float> inkBounds (const juce::String& text, juce::Font font);
+    static void drawInk (juce::Graphics&, const juce::String& text, juce::Font font, juce::Colour colour,
+                         juce::Point<float> at, juce::Justification just = juce::Justification::centred);
     const Part* find (const juce::String& name) const;
 
     const std::vector<Part>& parts;

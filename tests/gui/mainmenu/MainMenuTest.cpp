@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 // The top bar's menu: its rows at fixed states, what each row does, and the menu
 // in a real window (opening, help lines, the size steps).
 namespace juce
@@ -481,6 +483,21 @@ protected:
 
     // The parentless tooltip window that shows tips over the editor's menus.
     juce::TooltipWindow* menuTipWindow() const { return editor->getMenuTooltips().getWindow(); }
+
+    // Turns the tooltips over through the menu, as a user does, and returns the message
+    // that follows (null when none does).
+    juce::AlertWindow* flipTooltipsForAMessage()
+    {
+        return openByClick() != nullptr && gui::pickMenuItem ("Tooltips") ? gui::waitForAlert() : nullptr;
+    }
+
+    // Closes the message with Return and turns the tooltips back on through the menu:
+    // true once the window shows them again.
+    bool closeMessageAndFlipTooltipsBack()
+    {
+        return gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)) && gui::waitForNoAlert() && openByClick() != nullptr
+            && gui::pickMenuItem ("Tooltips") && pumpMessages (5000, [this] { return editor->getTooltipWindow() != nullptr; });
+    }
 };
 
 TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
@@ -560,9 +577,7 @@ TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
                                      } };
     ASSERT_TRUE (folder.replaceWithText ("in the way"));
 
-    ASSERT_NE (openByClick(), nullptr);
-    ASSERT_TRUE (gui::pickMenuItem ("Tooltips"));
-    auto* alert = gui::waitForAlert();
+    auto* alert = flipTooltipsForAMessage();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (gui::alertText (*alert), "VAMOR. Settings could not be saved: the settings folder cannot be made. "
                                         "Your changes stay in effect until the host is closed.");
@@ -573,16 +588,46 @@ TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
     EXPECT_EQ (editor->getTooltipWindow(), nullptr) << "the change holds in this run";
     EXPECT_FALSE (kest::settings::readBool (kest::settings::keys::tooltips, true));
 
-    EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_TRUE (gui::waitForNoAlert());
-
     // The next change fails too, and says nothing more.
-    ASSERT_NE (openByClick(), nullptr);
-    ASSERT_TRUE (gui::pickMenuItem ("Tooltips"));
-    ASSERT_TRUE (pumpMessages (20000, [this] { return editor->getTooltipWindow() != nullptr; }));
+    ASSERT_TRUE (closeMessageAndFlipTooltipsBack());
     EXPECT_EQ (kest::settings::takeSaveFailure(), "") << "nothing new to tell";
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
+}
+
+TEST_P (MainMenuWindow, ADamagedSettingsFileThatIsReplacedIsKeptAndToldOnce)
+{
+    editor.reset();
+    processor.platform->setUiScale (GetParam());
+    editor = openEditor (processor);
+    show();
+
+    // Another program left the file cut off: the favourites in it can't be read.
+    ASSERT_TRUE (kest::settings::flush (20000));
+    const auto file = kest::settings::folder().getChildFile ("settings.xml");
+    const auto copy = kest::settings::folder().getChildFile ("settings.xml.damaged");
+    copy.deleteFile();
+    const std::string damaged ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                               "  <VALUE name=\"favourites\" val=\"U:Mine&#10;F:Room Nuke\"/>\n  <VALUE name=\"too");
+    ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
+
+    auto* alert = flipTooltipsForAMessage();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (gui::alertText (*alert), "VAMOR. The settings file was damaged and could not be read, so it has been replaced. "
+                                        "The damaged file is kept beside it as settings.xml.damaged.");
+    EXPECT_EQ (gui::alertButtons (*alert), "OK");
+    gui::saveScreenshot (gui::capture ({ editor.get(), alert }), "mainmenu",
+                         "settings-file-damaged-" + percentOf (GetParam()));
+    EXPECT_EQ (copy.loadFileAsString().toStdString(), damaged);
+    EXPECT_FALSE (kest::settings::readBool (kest::settings::keys::tooltips, true)) << "the change holds";
+
+    // The next change goes to the sound file it left, and says nothing.
+    ASSERT_TRUE (closeMessageAndFlipTooltipsBack());
+    ASSERT_TRUE (kest::settings::flush (20000));
+    EXPECT_FALSE (kest::settings::hasSomethingToTell());
+    EXPECT_TRUE (dispatchPending());
+    EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
+    EXPECT_EQ (copy.loadFileAsString().toStdString(), damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, MainMenuWindow, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 // SAVE, SAVE AS, the edit card, and import and export through the file
 // chooser, in a real editor window with input through the peers.
 namespace
@@ -136,6 +138,7 @@ TEST_P (PresetFilesAtScale, ANameNoFileCanHaveIsSaidInTheCardThatStaysOpen)
         juce::String said;
     };
     const Case cases[] = {
+        { juce::String::repeatedString ("x", corvane::maxPresetNameBytes + 1), "This name is too long for a file. Please shorten it." },
         { "CON", "Please give the preset a name a file can have." },
         { "::", "Please give the preset a name a file can have." },
         { "Tab\there", "A name can't hold tabs, line breaks or other control characters." },
@@ -149,7 +152,8 @@ TEST_P (PresetFilesAtScale, ANameNoFileCanHaveIsSaidInTheCardThatStaysOpen)
         card->getNameBox().selectAll();
         card->getNameBox().insertTextAtCaret (c.typed);
         gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (pumpMessages (20000, [&] { return card->getProblem() == c.said; })) << c.typed << ": " << card->getProblem();
+        ASSERT_TRUE (pumpMessages (20000, [&] { return plate() == card && card->getProblem() == c.said; }))
+            << c.typed << ": " << (plate() == card ? card->getProblem() : juce::String ("the card closed"));
         EXPECT_EQ (plate(), card);
         EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
         EXPECT_EQ (card->getDescriptionBox().getText(), "Round and warm");
@@ -218,6 +222,55 @@ TEST_P (PresetFilesAtScale, WhenTheTrashCannotTakeAPresetTheEditorAsksBeforeDele
     ASSERT_TRUE (pumpMessages (20000, [&file] { return ! file.exists(); }));
     EXPECT_TRUE (pumpMessages (20000, [browser] { return namesListed (*browser).isEmpty(); }));
     EXPECT_TRUE (trash.existsAsFile());
+}
+
+// A preset whose file name is not UTF-8 (made elsewhere) shows with U+FFFD. SAVE
+// and the row's edit card reach that very file, as loading it did.
+TEST_P (PresetFilesAtScale, APresetWhoseFileNameIsNotUtf8IsSavedAndEditedInItsOwnFile)
+{
+    open (GetParam());
+    ASSERT_TRUE (corvane::userPresetsFolder().createDirectory());
+    const auto path = corvane::userPresetsFolder().getFullPathName().toStdString() + "/Caf\xe9 Kick.vamor";
+    {
+        std::ofstream out (path);
+        out << "<VAMORPRESET amount=\"1\" presetName=\"Cafe Kick\" presetCategory=\"Drums\" presetTags=\"punchy\"/>";
+    }
+    const auto stored = [&path] { return corvane::readPresetFile (corvane::UserPresetPath { path, "stored" }); };
+    const auto preset = corvane::userPresetPathOf (path);
+
+    ASSERT_TRUE (processor.platform->loadUserPreset (preset));
+    ASSERT_TRUE (pumpMessages (5000, [this, &preset] { return processor.platform->currentName() == preset.name; }));
+    setPlainValue (processor, "amount", 7.0f);
+    gui::click (*topKey ("SAVE"));
+    ASSERT_TRUE (pumpMessages (5000, [&stored] { return stored()->values["amount"].equals (7.0); }));
+    EXPECT_TRUE (dispatchPending());
+    EXPECT_EQ (plate(), nullptr) << "saved in place, no SAVE AS card";
+    EXPECT_EQ (stored()->meta.tags, juce::StringArray ("punchy"));
+
+    editor->showPresetBrowser (true);
+    auto* browser = editor->getOpenBrowser();
+    ASSERT_NE (browser, nullptr);
+    gui::click (browser->getSearchBox());
+    gui::typeText ("caf");
+    ASSERT_TRUE (pumpMessages (5000, [browser, &preset] { return namesListed (*browser) == juce::StringArray (preset.name); }));
+    ASSERT_TRUE (dispatchPending());
+    gui::click (*browser, rowPoint (*browser, 0), juce::ModifierKeys::rightButtonModifier);
+    ASSERT_TRUE (gui::pickMenuItem ("Edit category / tags..."));
+
+    auto* card = waitForPlate();
+    ASSERT_NE (card, nullptr) << "the row's file has a card like any other";
+    EXPECT_EQ (card->getNameBox().getText(), preset.name);
+    shoot ("edit-card-name-not-utf8");
+
+    card->getDescriptionBox().selectAll();
+    gui::typeText ("tight and dry");
+    gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpMessages (5000, [&stored] { return stored()->meta.description == "tight and dry"; }));
+    EXPECT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+    EXPECT_EQ (gui::topmostAlertWindow(), nullptr) << "no failure to report";
+    EXPECT_EQ (stored()->meta.category, "Drums");
+    EXPECT_TRUE (stored()->values["amount"].equals (7.0));
+    EXPECT_EQ (corvane::listUserPresets().size(), 1) << "no second file under the name shown";
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, PresetFilesAtScale, ::testing::Values (0.75f, 1.0f, 2.0f), scaleName);

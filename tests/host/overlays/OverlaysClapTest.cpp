@@ -72,7 +72,7 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
 
     ASSERT_TRUE (instance->host.pumpUntil (20000, [&] { return showsQuickStart (*parent); }));
     gui::saveScreenshot (gui::captureNativeWindow (parent->getWindow()), "overlays", "host-clap-first-open-100");
-    EXPECT_TRUE (ho::readSettingOnDisk ("quickStartSeen"));
+    EXPECT_TRUE (instance->host.pumpUntil (20000, [] { return (bool) ho::readSettingOnDisk ("quickStartSeen"); }));
     ASSERT_TRUE (instance->host.pumpUntil (20000, [&] { return silent.requests().size() == 1; }));
 
     // Window and instance closed with the quick start open while the check waits.

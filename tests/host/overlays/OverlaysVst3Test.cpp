@@ -42,7 +42,7 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     // The quick start shows over the panel, and the daily check waits on the silent server.
     ASSERT_TRUE (pumpMessages (20000, [&] { return showsQuickStart (*editor); }));
     gui::saveScreenshot (gui::capture (*editor), "overlays", "host-vst3-first-open-100");
-    EXPECT_TRUE (ho::readSettingOnDisk ("quickStartSeen"));
+    EXPECT_TRUE (pumpMessages (20000, [] { return (bool) ho::readSettingOnDisk ("quickStartSeen"); }));
     ASSERT_TRUE (pumpMessages (20000, [&] { return silent.requests().size() == 1; }));
 
     // The host closes the window with the quick start open, then the instance:

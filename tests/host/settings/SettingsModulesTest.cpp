@@ -34,7 +34,8 @@ juce::String factoryKey (size_t index)
 TEST (SettingsModules, BothModulesAndAnotherCopyInOneProcessKeepEachOthersChanges)
 {
     // No quick start over the windows' keys.
-    ASSERT_TRUE (kest::settings::write (kest::settings::keys::quickStartSeen, true));
+    kest::settings::write (kest::settings::keys::quickStartSeen, true);
+    ASSERT_TRUE (kest::settings::flush (20000));
 
     // The CLAP module through the test host, in a plain window at the screen's top left.
     ClapModule clapModule (VAMOR_CLAP_PATH);

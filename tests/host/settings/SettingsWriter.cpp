@@ -17,15 +17,13 @@ int main (int argc, char** argv)
     const juce::String prefix (argv[1]);
     const int changes = std::atoi (argv[2]);
 
-    int failed = 0;
     for (int i = 0; i < changes; ++i)
     {
-        const bool saved = kest::settings::update ([&] (juce::PropertySet& s)
+        kest::settings::update ([prefix, i] (juce::PropertySet& s)
         {
             s.setValue (prefix + juce::String (i % 50), i);
             s.setValue ("count", s.getIntValue ("count") + 1);
         });
-        failed += saved ? 0 : 1;
     }
-    return failed == 0 ? 0 : 1;
+    return kest::settings::flush (60000) ? 0 : 1;
 }

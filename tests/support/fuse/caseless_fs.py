@@ -7,7 +7,12 @@ gives the names as stored.
 A rename onto the entry it already is (only the case differs) succeeds and
 changes nothing, as the kernel's vfat does: the two names are one dentry there.
 
-Usage: caseless_fs.py BACKING_FOLDER MOUNT_POINT
+With --rename-budget FILE, a rename is allowed only while FILE holds a count
+above 0, which each rename lowers by one; from then on renames fail with EIO,
+as on a share that dropped or a drive remounted read-only. Without FILE renames
+always work. The test writes FILE, outside the mount, to say when they fail.
+
+Usage: caseless_fs.py [--rename-budget FILE] BACKING_FOLDER MOUNT_POINT
 Runs in the foreground until unmounted or sent SIGTERM.
 """
 
@@ -19,8 +24,9 @@ from fusepy import FUSE, FuseOSError, Operations
 
 
 class CaselessPassThrough(Operations):
-    def __init__(self, root):
+    def __init__(self, root, rename_budget=None):
         self.root = os.path.realpath(root)
+        self.rename_budget = rename_budget
 
     # The backing path for a path of the mount: each component that does not
     # exist as written is matched ignoring case; the last one may be new.
@@ -85,7 +91,18 @@ class CaselessPassThrough(Operations):
         os.close(fh)
         return 0
 
+    def _spend_a_rename(self):
+        if self.rename_budget is None or not os.path.exists(self.rename_budget):
+            return
+        with open(self.rename_budget) as f:
+            left = int(f.read().strip() or "0")
+        if left <= 0:
+            raise FuseOSError(errno.EIO)
+        with open(self.rename_budget, "w") as f:
+            f.write(str(left - 1))
+
     def rename(self, old, new):
+        self._spend_a_rename()
         source = self._real(old)
         target = self._real(new)
         if os.path.lexists(target) and os.path.samefile(source, target):
@@ -123,9 +140,14 @@ class CaselessPassThrough(Operations):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit("usage: caseless_fs.py BACKING_FOLDER MOUNT_POINT")
+    arguments = sys.argv[1:]
+    budget = None
+    if arguments[:1] == ["--rename-budget"] and len(arguments) > 1:
+        budget = arguments[1]
+        arguments = arguments[2:]
+    if len(arguments) != 2:
+        sys.exit("usage: caseless_fs.py [--rename-budget FILE] BACKING_FOLDER MOUNT_POINT")
     # No caching in the kernel: every lookup asks this process, so a name's
     # case is resolved here each time.
-    FUSE(CaselessPassThrough(sys.argv[1]), sys.argv[2], foreground=True, nothreads=True,
+    FUSE(CaselessPassThrough(arguments[0], budget), arguments[1], foreground=True, nothreads=True,
          attr_timeout=0, entry_timeout=0, negative_timeout=0)

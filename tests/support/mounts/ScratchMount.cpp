@@ -31,7 +31,8 @@ bool ScratchMount::isMounted (const juce::File& folder)
     return juce::File ("/proc/self/mountinfo").loadFileAsString().contains (mountPointText (folder));
 }
 
-std::unique_ptr<ScratchMount> ScratchMount::caseless (const juce::File& backing, const juce::File& folder, juce::String& why)
+std::unique_ptr<ScratchMount> ScratchMount::caseless (const juce::File& backing, const juce::File& folder, juce::String& why,
+                                                      const juce::File& renameBudget)
 {
     if (! juce::File ("/dev/fuse").exists())
     {
@@ -51,9 +52,11 @@ std::unique_ptr<ScratchMount> ScratchMount::caseless (const juce::File& backing,
 
     std::unique_ptr<ScratchMount> mount (new ScratchMount (folder));
     mount->passThrough = std::make_unique<juce::ChildProcess>();
-    if (! mount->passThrough->start (juce::StringArray { "/usr/bin/python3", VAMOR_CASELESS_FS, backing.getFullPathName(),
-                                                         folder.getFullPathName() },
-                                     juce::ChildProcess::wantStdErr))
+    juce::StringArray arguments { "/usr/bin/python3", VAMOR_CASELESS_FS };
+    if (renameBudget != juce::File())
+        arguments.addArray ({ "--rename-budget", renameBudget.getFullPathName() });
+    arguments.addArray ({ backing.getFullPathName(), folder.getFullPathName() });
+    if (! mount->passThrough->start (arguments, juce::ChildProcess::wantStdErr))
     {
         why = "cannot start /usr/bin/python3";
         return {};

@@ -13,8 +13,11 @@ namespace vamor::test
 class ScratchMount
 {
 public:
-    // The folder shows `backing` through tests/support/fuse/caseless_fs.py.
-    static std::unique_ptr<ScratchMount> caseless (const juce::File& backing, const juce::File& folder, juce::String& why);
+    // The folder shows `backing` through tests/support/fuse/caseless_fs.py. With a
+    // `renameBudget` file, renames work only while it holds a count above 0, and
+    // each one lowers it (none: they always work); the test writes it.
+    static std::unique_ptr<ScratchMount> caseless (const juce::File& backing, const juce::File& folder, juce::String& why,
+                                                   const juce::File& renameBudget = {});
 
     // Unmounts, and ends the pass-through's process.
     ~ScratchMount();

@@ -110,14 +110,16 @@ TEST_F (DiskFull, ASettingsWriteThatDoesNotFitKeepsTheFileAndIsTold)
     for (int i = 0; i < 300; ++i)
         favourites.add ("U:Preset number " + juce::String (i));
     writeFavourites (favourites);
-    ASSERT_TRUE (kest::settings::write (kest::settings::keys::tooltips, true));
+    kest::settings::write (kest::settings::keys::tooltips, true);
+    ASSERT_TRUE (kest::settings::flush (20000));
 
     const auto file = kest::settings::folder().getChildFile ("settings.xml");
     const auto before = bytesOf (file);
     ASSERT_GT (before.getSize(), 4096u);
     ASSERT_TRUE (disk->leaveFree (4096));
 
-    EXPECT_FALSE (kest::settings::write (kest::settings::keys::tooltips, false));
+    kest::settings::write (kest::settings::keys::tooltips, false);
+    EXPECT_FALSE (kest::settings::flush (20000));
     EXPECT_EQ (bytesOf (file), before);
     EXPECT_EQ (kest::settings::takeSaveFailure(), "the disk is full");
 

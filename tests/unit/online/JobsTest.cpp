@@ -1,5 +1,6 @@
 #include "OnlineTestSupport.h"
 #include "core/VamorProcessor.h"
+#include "core/settings/SharedSettings.h"
 #include "kit/online/Jobs.h"
 #include "tests/support/JuceTestEnvironment.h"
 
@@ -33,6 +34,15 @@ struct ExitWatcher
         };
     }
 };
+
+// Threads of this process with the settings writer's name.
+int settingsWriterThreads()
+{
+    int n = 0;
+    for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        n += task.getFile().getChildFile ("comm").loadFileAsString().trim() == "VAMOR settings" ? 1 : 0;
+    return n;
+}
 
 class Jobs : public ::testing::Test
 {
@@ -117,4 +127,22 @@ TEST_F (Jobs, TheLastProcessorClearsAJobThatEndedByItselfAndANewProcessorStartsA
     ASSERT_TRUE (onlinetest::pumpUntil ([&] { return watcher.started.load(); }));
     stopAllJobs();
     EXPECT_TRUE (watcher.sawExit);
+}
+
+// The settings are written by a thread of their own. When the last processor goes,
+// what is pending is written, and that thread ends with the jobs' threads: a host that
+// keeps the module loaded holds none of them.
+TEST_F (Jobs, TheLastProcessorWritesThePendingSettingsAndEndsTheirWriter)
+{
+    {
+        VamorProcessor processor;
+        kest::settings::write (kest::settings::keys::presetKeepOpen, true);
+        EXPECT_TRUE (onlinetest::pumpUntil ([] { return settingsWriterThreads() == 1; }));
+    }
+    EXPECT_EQ (settingsWriterThreads(), 0);
+    juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());
+    EXPECT_TRUE (disk.getBoolValue (kest::settings::keys::presetKeepOpen, false));
+
+    kest::settings::remove (kest::settings::keys::presetKeepOpen);
+    EXPECT_TRUE (kest::settings::flush (20000)) << "a later change starts it again";
 }

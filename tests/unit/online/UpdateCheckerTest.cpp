@@ -22,9 +22,9 @@ constexpr juce::int64 hourMs = 60 * 60 * 1000;
 
 juce::StringArray settingsKeys()
 {
-    juce::StringArray names;
-    kest::settings::update ([&] (juce::PropertySet& s) { names = s.getAllProperties().getAllKeys(); });
-    return names;
+    EXPECT_TRUE (kest::settings::flush (20000));
+    juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), juce::PropertiesFile::Options());
+    return disk.getAllProperties().getAllKeys();
 }
 
 using onlinetest::clearUpdateSettings;

@@ -2,6 +2,8 @@
 
 #include "core/ParameterIds.h"
 
+#include <fstream>
+
 using namespace presetops;
 namespace ids = corvane::ids;
 
@@ -188,4 +190,42 @@ TEST_F (PresetSaving, MetadataEditsGoThroughTheTagParser)
 
     EXPECT_FALSE (platform.updateUserPresetMeta ("Missing", meta));
     EXPECT_EQ (changes.settle(), 2) << "a change message also when it fails";
+}
+
+// A preset whose file name is not UTF-8 (made elsewhere) shows with U+FFFD in its
+// name. SAVE, SAVE AS under the name it shows, and the edit card reach that very
+// file, as loading it did; none writes a second file under the name shown.
+TEST_F (PresetSaving, APresetWhoseFileNameIsNotUtf8IsSavedAndEditedInItsOwnFile)
+{
+    ASSERT_TRUE (corvane::userPresetsFolder().createDirectory());
+    const auto path = corvane::userPresetsFolder().getFullPathName().toStdString() + "/Caf\xe9 Kick.vamor";
+    std::ofstream (path) << "<VAMORPRESET amount=\"1\" presetName=\"Cafe Kick\" presetCategory=\"Drums\" presetDescription=\"old\"/>";
+    const auto preset = corvane::userPresetPathOf (path);
+    const auto stored = [&path] { return corvane::readPresetFile (corvane::UserPresetPath { path, "stored" }); };
+    const auto filesInFolder = [] { return corvane::listUserPresets().size(); };
+
+    ASSERT_TRUE (platform.loadUserPreset (preset));
+    completeSwitch (p);
+    ASSERT_EQ (platform.currentName(), preset.name);
+
+    setPlain (p, ids::amount, 7.0f);
+    EXPECT_EQ (platform.saveCurrentPreset(), corvane::saveResult::saved);
+    EXPECT_DOUBLE_EQ ((double) stored()->values[ids::amount], 7.0);
+    EXPECT_EQ (stored()->meta.category, "Drums");
+    EXPECT_EQ (filesInFolder(), 1);
+
+    setPlain (p, ids::amount, 8.0f);
+    EXPECT_EQ (platform.saveUserPreset (preset.name, { "Bass", {}, "replaced" }, false), corvane::saveResult::exists);
+    EXPECT_DOUBLE_EQ ((double) stored()->values[ids::amount], 7.0);
+    EXPECT_EQ (platform.saveUserPreset (preset.name, { "Bass", {}, "replaced" }, true), corvane::saveResult::saved);
+    EXPECT_DOUBLE_EQ ((double) stored()->values[ids::amount], 8.0);
+    EXPECT_EQ (stored()->meta.description, "replaced");
+    EXPECT_EQ (filesInFolder(), 1);
+    EXPECT_EQ (platform.currentIdentity().file, path);
+
+    EXPECT_TRUE (platform.updateUserPresetMeta (preset, { "Vocal", { "Airy" }, "soft" }));
+    EXPECT_EQ (stored()->meta.category, "Vocal");
+    EXPECT_EQ (stored()->meta.tags, juce::StringArray ("airy"));
+    EXPECT_DOUBLE_EQ ((double) stored()->values[ids::amount], 8.0) << "the card leaves the values as stored";
+    EXPECT_EQ (filesInFolder(), 1);
 }

@@ -23,7 +23,8 @@ protected:
         homeTrashFolder().deleteRecursively();
 
         juce::String why;
-        mount = vamor::test::ScratchMount::caseless (scratch.getChildFile ("backing"), scratch.getChildFile ("mount"), why);
+        mount = vamor::test::ScratchMount::caseless (scratch.getChildFile ("backing"), scratch.getChildFile ("mount"), why,
+                                                     renameBudget);
         if (mount == nullptr)
             GTEST_SKIP() << "NOT TESTED: no case-insensitive file system could be mounted (" << why << ")";
 
@@ -71,7 +72,25 @@ protected:
         return r ? (double) r->values["amount"] : -1.0;
     }
 
+    // From now on the drive takes only this many more renames; -1: any number.
+    void allowRenames (int count) const
+    {
+        if (count < 0)
+            ASSERT_TRUE (renameBudget.deleteFile());
+        else
+            ASSERT_TRUE (renameBudget.replaceWithText (juce::String (count)));
+    }
+
+    static juce::StringArray listedNames()
+    {
+        juce::StringArray names;
+        for (const auto& f : listUserPresets())
+            names.add (f.getFileName());
+        return names;
+    }
+
     const juce::File scratch = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("caseless");
+    const juce::File renameBudget = scratch.getChildFile ("rename-budget");
     std::unique_ptr<vamor::test::ScratchMount> mount;
 };
 } // namespace
@@ -114,4 +133,53 @@ TEST_F (CaselessFolderTest, RenamingOntoAnotherPresetIsRefusedInAnyCase)
     PresetRecord r;
     r.name = "kick";
     EXPECT_EQ (writeUserPreset (r, false, saved), saveResult::exists);
+}
+
+// A case change goes through a temporary name here: onto the new name (which the
+// drive takes as no change), to the temporary, to the new name. When the drive
+// stops taking renames part way (a share that dropped, a drive remounted
+// read-only), the preset is never lost: a failed step leaves the old name, and a
+// preset stranded under the temporary gets its name back at the next listing
+// once the drive takes renames again.
+TEST_F (CaselessFolderTest, ACaseChangeCutShortNeverLosesThePreset)
+{
+    save ("Kick", 3.0);
+    writeFavourites ({ "U:Kick" });
+
+    allowRenames (1);
+    EXPECT_EQ (renameUserPresetFile ("Kick", "kick"), "") << "the move to the temporary failed";
+    EXPECT_EQ (backingNames(), juce::StringArray ({ "Kick.vamor" }));
+
+    allowRenames (2);
+    EXPECT_EQ (renameUserPresetFile ("Kick", "kick"), "") << "the move to the new name and the move back failed";
+    auto names = backingNames();
+    ASSERT_EQ (names.size(), 1);
+    EXPECT_TRUE (names[0].startsWith (".Kick.vamor.vamor-rename-")) << names[0];
+    EXPECT_EQ (storedAmount (names[0]), 3.0);
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:Kick" }));
+
+    EXPECT_TRUE (listedNames().isEmpty()) << "while the drive takes no rename";
+    EXPECT_EQ (backingNames(), names);
+
+    allowRenames (-1);
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Kick.vamor" }));
+    EXPECT_EQ (backingNames(), juce::StringArray ({ "Kick.vamor" }));
+    EXPECT_EQ (storedAmount ("Kick.vamor"), 3.0);
+    const auto restored = readPresetFile (userPresetFile ("Kick"));
+    ASSERT_TRUE (restored.has_value());
+    EXPECT_EQ (restored->name, "Kick");
+    EXPECT_EQ (readFavourites(), juce::StringArray ({ "U:Kick" })) << "the favourite names it again";
+
+    // Stranded again, while a preset of that name in another case came meanwhile:
+    // that one is never replaced, and both stay.
+    allowRenames (2);
+    EXPECT_EQ (renameUserPresetFile ("Kick", "kick"), "");
+    names = backingNames();
+    allowRenames (-1);
+    ASSERT_TRUE (scratch.getChildFile ("backing/KICK.vamor").replaceWithText ("<VAMORPRESET amount=\"5\"/>"));
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "KICK.vamor" }));
+    names.add ("KICK.vamor");
+    names.sort (false);
+    EXPECT_EQ (backingNames(), names);
+    EXPECT_EQ (storedAmount ("KICK.vamor"), 5.0);
 }

@@ -88,7 +88,7 @@ TEST_F (PresetStoreTest, SanitisePresetName)
         { "\"*?<>|^@;,", "" },
         { "COM10", "COM10" },
         { juce::String::fromUTF8 ("D\xc3\xa9j\xc3\xa0 vu"), juce::String::fromUTF8 ("D\xc3\xa9j\xc3\xa0 vu") },
-        { juce::String::repeatedString ("x", 200), juce::String::repeatedString ("x", 128) },
+        { juce::String::repeatedString ("x", 200) + "#", juce::String::repeatedString ("x", 200) },
     };
 
     for (const auto& [in, out] : cases)
@@ -115,7 +115,8 @@ TEST_F (PresetStoreTest, NamesThatNoFileCanTake)
         { juce::String::repeatedString (emoji, 70), PresetNameFault::tooLong },
         { juce::String::repeatedString (e, maxPresetNameBytes / 2), PresetNameFault::none },
         { juce::String::repeatedString (e, maxPresetNameBytes / 2) + "x", PresetNameFault::tooLong },
-        { juce::String::repeatedString ("x", 200), PresetNameFault::none }, // cut to 128 characters
+        { juce::String::repeatedString ("x", 200), PresetNameFault::none },
+        { juce::String::repeatedString ("x", maxPresetNameBytes + 1), PresetNameFault::tooLong }, // never cut to fit
     };
 
     for (const auto& [name, fault] : cases)
@@ -137,6 +138,32 @@ TEST_F (PresetStoreTest, NamesThatNoFileCanTake)
     EXPECT_EQ (renameUserPresetFile ("Short", longest), longest);
     EXPECT_EQ (renameUserPresetFile (longest, "Tab\there"), "");
     EXPECT_TRUE (userPresetFile (longest).existsAsFile());
+}
+
+// A long name is its own file, whole: two names that differ only late never
+// share one, and a name too long for a file is refused rather than cut.
+TEST_F (PresetStoreTest, LongNamesAreKeptWholeAndApart)
+{
+    const auto longA = juce::String::repeatedString ("x", 130) + "A";
+    const auto longB = juce::String::repeatedString ("x", 130) + "B";
+    save (longA, 1.0);
+
+    juce::String saved;
+    EXPECT_EQ (writeUserPreset (record (longB, 2.0), false, saved), saveResult::saved) << "no preset of that name yet";
+    EXPECT_EQ (saved, longB);
+    EXPECT_EQ (writeUserPreset (record (longB, 3.0), true, saved), saveResult::saved);
+    EXPECT_EQ (listedNames(), juce::StringArray (longA, longB));
+    EXPECT_EQ (storedAmount (userPresetFile (longA)), 1.0) << "replacing one never replaces the other";
+    EXPECT_EQ (storedAmount (userPresetFile (longB)), 3.0);
+    const auto stored = readPresetFile (userPresetFile (longB));
+    ASSERT_TRUE (stored.has_value());
+    EXPECT_EQ (stored->name, longB);
+
+    // Renames are judged the same way.
+    EXPECT_EQ (renameUserPresetFile (longB, longA), "") << "onto the other preset";
+    EXPECT_EQ (renameUserPresetFile (longB, longB + "C"), longB + "C");
+    EXPECT_EQ (renameUserPresetFile (longA, juce::String::repeatedString ("y", maxPresetNameBytes + 1)), "");
+    EXPECT_EQ (listedNames(), juce::StringArray (longA, longB + "C"));
 }
 
 // A list entry is one line: a name with a line break neither splits into two
@@ -298,6 +325,66 @@ TEST_F (PresetStoreTest, CaseOnlyRenameNeverReplacesADistinctFile)
     EXPECT_EQ (readPresetFile (userPresetFile ("Kick"))->name, "Kick");
 }
 
+// A preset kept elsewhere (a dotfiles or sync folder) and linked into the presets
+// folder is saved where it lies; the link stays a link.
+TEST_F (PresetStoreTest, SavingOverALinkedPresetWritesTheFileItLeadsTo)
+{
+    const auto elsewhere = kest::settings::folder().getChildFile ("Synced");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    const auto real = elsewhere.getChildFile ("Kick.vamor");
+    ASSERT_TRUE (writePresetFile (real, record ("Kick", 1.0)));
+    ASSERT_TRUE (userPresetsFolder().createDirectory().wasOk());
+    const auto link = userPresetFile ("Kick");
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+
+    juce::String saved;
+    EXPECT_EQ (writeUserPreset (record ("Kick", 5.0), true, saved), saveResult::saved);
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (link.getLinkedTarget(), real);
+    EXPECT_EQ (storedAmount (real), 5.0);
+    EXPECT_EQ (listedNames(), juce::StringArray ("Kick"));
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    elsewhere.deleteRecursively();
+}
+
+// A rename cut short leaves the preset under a hidden temporary name. Listing the
+// folder gives it its name back: the one the temporary's own name holds, or for
+// one of the older form the name written inside. Nothing is ever renamed onto a
+// file that has the name, nor is anything but such a temporary touched.
+TEST_F (PresetStoreTest, ATemporaryOfARenameCutShortGetsItsNameBackWhenListed)
+{
+    save ("Taken", 9.0);
+    const auto folder = userPresetsFolder();
+    const auto put = [&folder] (const juce::String& fileName, const juce::String& presetName, double amount)
+    {
+        ASSERT_TRUE (writePresetFile (folder.getChildFile (fileName), record (presetName, amount))) << fileName;
+    };
+
+    put (".Kick.vamor.vamor-rename-00ab12cd34ef5678", "Kick", 1.0);
+    put (".Snare.VAMOR.vamor-rename-1f", "written inside", 2.0); // the extension's case stays
+    put (".vamor-rename-8d2c4f", "Tom", 3.0);                    // older form: the name inside
+    put (".Taken.vamor.vamor-rename-77", "Taken", 4.0);          // the name is taken: both stay
+    put (".vamor-rename-99", "Taken", 5.0);
+    put (".Hat.vamor.vamor-rename-ABC", "Hat", 6.0);             // not a name this program makes
+    put (".Ride.vamor.vamor-rename-12.bak", "Ride", 7.0);
+    put (".vamor-rename-5e", "CON", 8.0);                        // no usable name inside
+    ASSERT_TRUE (folder.getChildFile (".Crash.vamor.vamor-rename-3").createDirectory().wasOk());
+
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Kick", "Snare", "Taken", "Tom" }));
+    EXPECT_EQ (storedAmount (userPresetFile ("Kick")), 1.0);
+    EXPECT_EQ (storedAmount (folder.getChildFile ("Snare.VAMOR")), 2.0);
+    EXPECT_EQ (storedAmount (userPresetFile ("Tom")), 3.0);
+    EXPECT_EQ (storedAmount (userPresetFile ("Taken")), 9.0);
+
+    juce::StringArray left;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
+        left.add (f.getFileName());
+    left.sort (false);
+    EXPECT_EQ (left, juce::StringArray ({ ".Crash.vamor.vamor-rename-3", ".Hat.vamor.vamor-rename-ABC",
+                                          ".Ride.vamor.vamor-rename-12.bak", ".Taken.vamor.vamor-rename-77",
+                                          ".vamor-rename-5e", ".vamor-rename-99" }));
+}
+
 TEST_F (PresetStoreTest, DeleteRemovesFileAndListEntries)
 {
     save ("Kick");
@@ -325,7 +412,8 @@ TEST_F (PresetStoreTest, ListsAreReadLineByLine)
     writeFavourites ({ "U:B", "", "U:A", "U:B", "F:Init" });
     EXPECT_EQ (kest::settings::readText ("favourites"), "U:B\nU:A\nF:Init");
 
-    // Written through to disk at once.
+    // Written through to disk.
+    ASSERT_TRUE (kest::settings::flush (20000));
     juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());
     EXPECT_EQ (disk.getValue ("favourites"), "U:B\nU:A\nF:Init");
 
@@ -374,6 +462,7 @@ TEST_F (PresetStoreTest, HiddenFactoryPresets)
     EXPECT_FALSE (getShowHiddenPresets());
     setShowHiddenPresets (true);
     EXPECT_TRUE (getShowHiddenPresets());
+    ASSERT_TRUE (kest::settings::flush (20000));
     juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());
     EXPECT_TRUE (disk.getBoolValue ("showHiddenPresets", false));
 }

@@ -247,3 +247,17 @@ TEST_F (UserPresetCacheTest, StepsReuseTheNamesOfAnUnchangedFolderAndSeeEveryCha
     ASSERT_TRUE (userPresetFile ("Hat").replaceWithText ("broken"));
     EXPECT_EQ (cache.recordOf ({ pathOf (userPresetFile ("Hat")), "Hat" }), nullptr);
 }
+
+// The browser lists through the kept records: a preset a rename left under a
+// temporary name is listed under its own again, as the store's listing does.
+TEST_F (UserPresetCacheTest, APresetARenameLeftUnderATemporaryNameIsListedUnderItsOwn)
+{
+    save ("Snare", 2.0);
+    cache.list();
+    const auto kick = save ("Kick", 1.0);
+    const auto temporary = userPresetsFolder().getChildFile (".Kick.vamor.vamor-rename-0123456789abcdef");
+    ASSERT_TRUE (kick.moveFileTo (temporary));
+
+    EXPECT_EQ (listed(), (std::map<juce::String, double> { { "Kick", 1.0 }, { "Snare", 2.0 } }));
+    EXPECT_FALSE (temporary.exists());
+}

@@ -16,14 +16,14 @@ struct Region
 
 // Everything printed small on the plate, and the plate as a whole.
 const Region backgroundRegions[] = {
-    { "gain-reduction numbers", { 296, 27, 350, 15 } },
+    { "gain-reduction numbers", { 296, 27, 342, 19 } },
     { "gain-reduction caption", { 400, 71, 142, 15 } },
-    { "output meter numbers", { 696, 38, 24, 204 } },
+    { "output meter numbers", { 688, 38, 33, 206 } },
     { "output meter caption", { 695, 245, 80, 35 } },
     { "amount scale and caption", { 270, 90, 164, 166 } },
-    { "release scale and caption", { 466, 86, 84, 84 } },
-    { "mix scale and caption", { 466, 182, 84, 84 } },
-    { "output scale and caption", { 584, 86, 84, 84 } },
+    { "release scale and caption", { 460, 86, 80, 84 } },
+    { "mix scale and caption", { 460, 178, 95, 88 } },
+    { "output scale and caption", { 574, 82, 104, 88 } },
     { "name block", { 30, 20, 205, 108 } },
     { "mode captions", { 36, 152, 165, 74 } },
     { "attack and detector captions", { 580, 178, 92, 102 } },

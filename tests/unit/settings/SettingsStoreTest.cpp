@@ -4,13 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using kest::settings::SettingsStore;
 
 namespace
 {
+bool waitFor (const std::function<bool()>& condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep (5);
+    }
+    return true;
+}
+
 class SettingsStoreTest : public ::testing::Test
 {
 protected:
@@ -29,10 +44,13 @@ protected:
         return f.getAllProperties();
     }
 
-    static bool set (SettingsStore& store, const juce::String& key, const juce::var& value)
+    static void set (SettingsStore& store, const juce::String& key, const juce::var& value)
     {
-        return store.update ([&] (juce::PropertySet& s) { s.setValue (key, value); });
+        store.update ([key, value] (juce::PropertySet& s) { s.setValue (key, value); });
     }
+
+    // Generous: a busy machine's disk.
+    static constexpr int flushTimeoutMs = 20000;
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("store");
     juce::File file = folder.getChildFile ("settings.xml");
@@ -49,11 +67,12 @@ TEST_F (SettingsStoreTest, TwoCopiesChangingAtOnceLoseNothing)
     const auto writer = [&] (SettingsStore& store, const juce::String& prefix)
     {
         for (int i = 0; i < changes; ++i)
-            ASSERT_TRUE (store.update ([&] (juce::PropertySet& s)
+            store.update ([prefix, i] (juce::PropertySet& s)
             {
                 s.setValue (prefix + juce::String (i), i);
                 s.setValue ("count", s.getIntValue ("count") + 1);
-            }));
+            });
+        EXPECT_TRUE (store.flush (flushTimeoutMs)) << prefix;
     };
     std::thread first ([&] { writer (vst3, "vst3-"); });
     std::thread second ([&] { writer (clap, "clap-"); });
@@ -75,13 +94,14 @@ TEST_F (SettingsStoreTest, TwoCopiesChangingAtOnceLoseNothing)
 TEST_F (SettingsStoreTest, AChangeMadeInsideAChangeKeepsBoth)
 {
     SettingsStore store (file);
-    ASSERT_TRUE (set (store, "kept", "1"));
+    set (store, "kept", "1");
 
-    ASSERT_TRUE (store.update ([&] (juce::PropertySet& s)
+    store.update ([&store] (juce::PropertySet& s)
     {
         s.setValue ("outer", "1");
-        EXPECT_TRUE (set (store, "inner", "1"));
-    }));
+        set (store, "inner", "1");
+    });
+    ASSERT_TRUE (store.flush (flushTimeoutMs));
 
     for (const auto* key : { "kept", "outer", "inner" })
     {
@@ -96,16 +116,19 @@ TEST_F (SettingsStoreTest, AFailedSaveHoldsInMemoryIsToldOnceAndGoesToDiskWithTh
     ASSERT_TRUE (blocked.replaceWithText ("a file where the folder should be"));
     SettingsStore store (blocked.getChildFile ("settings.xml"));
 
-    EXPECT_FALSE (set (store, "favourites", "F:Room Nuke"));
+    set (store, "favourites", "F:Room Nuke");
     EXPECT_EQ (store.getValue ("favourites", {}), "F:Room Nuke") << "the change holds for this run";
+    EXPECT_FALSE (store.flush (flushTimeoutMs));
     EXPECT_EQ (store.takeSaveFailure(), "the settings folder cannot be made");
     EXPECT_EQ (store.takeSaveFailure(), "") << "told once";
 
-    EXPECT_FALSE (set (store, "tooltips", false));
+    set (store, "tooltips", false);
+    EXPECT_FALSE (store.flush (flushTimeoutMs));
     EXPECT_EQ (store.takeSaveFailure(), "") << "still the same run of failures";
 
     ASSERT_TRUE (blocked.deleteFile());
-    EXPECT_TRUE (set (store, "presetKeepOpen", true));
+    set (store, "presetKeepOpen", true);
+    EXPECT_TRUE (store.flush (flushTimeoutMs));
     juce::PropertiesFile disk (blocked.getChildFile ("settings.xml"), juce::PropertiesFile::Options());
     EXPECT_EQ (disk.getValue ("favourites"), "F:Room Nuke") << "the earlier changes went with this save";
     EXPECT_FALSE (disk.getBoolValue ("tooltips", true));
@@ -114,26 +137,32 @@ TEST_F (SettingsStoreTest, AFailedSaveHoldsInMemoryIsToldOnceAndGoesToDiskWithTh
     // A new failure after a save that worked is told again.
     ASSERT_TRUE (blocked.deleteRecursively());
     ASSERT_TRUE (blocked.replaceWithText ("in the way again"));
-    EXPECT_FALSE (set (store, "tooltips", true));
+    set (store, "tooltips", true);
+    EXPECT_FALSE (store.flush (flushTimeoutMs));
     EXPECT_EQ (store.takeSaveFailure(), "the settings folder cannot be made");
 }
 
-TEST_F (SettingsStoreTest, AChangeWaitsForTheSharedLockAndFailsWhenItIsNeverFreed)
+// Another module of this process holds the lock (a second lock on the file is as good
+// as another process's): the change holds at once, the wait is told, and the change is
+// written as soon as the lock is free.
+TEST_F (SettingsStoreTest, AChangeWaitsForTheSharedLockInTheBackgroundAndIsWrittenWhenItIsFree)
 {
     SettingsStore store (file);
-    ASSERT_TRUE (set (store, "tooltips", true));
+    set (store, "tooltips", true);
+    ASSERT_TRUE (store.flush (flushTimeoutMs));
     {
-        kest::CrossProcessLock otherProcess (SettingsStore::lockFileFor (file), 0);
+        kest::CrossProcessLock otherProcess (SettingsStore::lockFileFor (file), flushTimeoutMs);
         ASSERT_TRUE (otherProcess.isLocked());
 
-        EXPECT_FALSE (set (store, "tooltips", false));
+        set (store, "tooltips", false);
+        EXPECT_FALSE (store.getBoolValue ("tooltips", true));
+        ASSERT_TRUE (waitFor ([&] { return store.hasSomethingToTell(); }));
         EXPECT_EQ (store.takeSaveFailure(), "another program kept the file locked");
         EXPECT_EQ (onDisk().getValue ("tooltips", {}), "1") << "nothing written without the lock";
-        EXPECT_FALSE (store.getBoolValue ("tooltips", true));
     }
 
-    EXPECT_TRUE (set (store, "presetKeepOpen", true));
-    EXPECT_EQ (onDisk().getValue ("tooltips", {}), "0");
+    ASSERT_TRUE (waitFor ([&] { return onDisk().getValue ("tooltips", {}) == "0"; }));
+    EXPECT_TRUE (store.flush (flushTimeoutMs));
 }
 
 TEST_F (SettingsStoreTest, ARefusedFileIsNeitherReadNorWrittenOverAndTheLogSaysWhy)
@@ -155,7 +184,8 @@ TEST_F (SettingsStoreTest, ARefusedFileIsNeitherReadNorWrittenOverAndTheLogSaysW
     EXPECT_TRUE (store.getBoolValue ("tooltips", true)) << "the defaults";
     EXPECT_EQ (store.getValue ("favourites", "none"), "none");
 
-    EXPECT_FALSE (set (store, "presetKeepOpen", true));
+    set (store, "presetKeepOpen", true);
+    EXPECT_FALSE (store.flush (flushTimeoutMs));
     EXPECT_EQ (store.takeSaveFailure(), "the settings file is too large to read");
     juce::MemoryBlock after;
     ASSERT_TRUE (file.loadFileAsData (after));
@@ -180,7 +210,100 @@ TEST_F (SettingsStoreTest, SomethingElseAtThePathReadsAsDefaultsWithoutWaiting)
     }
 
     SettingsStore store (subfolder);
-    EXPECT_FALSE (set (store, "tooltips", false));
+    set (store, "tooltips", false);
+    EXPECT_FALSE (store.flush (flushTimeoutMs));
     EXPECT_EQ (store.takeSaveFailure(), "a folder has that name");
     EXPECT_TRUE (subfolder.isDirectory());
+}
+
+// A damaged file reads as the defaults and the next change replaces it with a sound
+// one, as ever; but first the damaged file is copied aside (one copy: the latest
+// replaces an older one), for what the user may still get back from it, and the
+// user is told once.
+TEST_F (SettingsStoreTest, ADamagedFileIsKeptBesideItsReplacementAndToldOnce)
+{
+    const std::string sound = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                              "  <VALUE name=\"favourites\" val=\"U:Mine&#10;F:Room Nuke\"/>\n"
+                              "  <VALUE name=\"tooltips\" val=\"0\"/>\n</PROPERTIES>\n";
+    const auto at = sound.find ("Mine");
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        { "a stray Latin-1 byte", std::string (sound).replace (at, 4, "Min\xe9") },
+        { "a cut-off tail", sound.substr (0, sound.size() - 30) },
+        { "a NUL", std::string (sound).insert (at, 1, '\0') },
+    };
+
+    const auto copy = folder.getChildFile ("settings.xml.damaged");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        SettingsStore store (file);
+        EXPECT_TRUE (store.getBoolValue ("tooltips", true)) << "read as the defaults";
+
+        set (store, "presetKeepOpen", true);
+        ASSERT_TRUE (store.flush (flushTimeoutMs));
+        EXPECT_EQ (onDisk().getValue ("presetKeepOpen", {}), "1");
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (copy.loadFileAsData (kept));
+        EXPECT_EQ (kept, juce::MemoryBlock (c.bytes.data(), c.bytes.size())) << "kept as it was, over the older copy";
+
+        ASSERT_TRUE (store.hasSomethingToTell());
+        EXPECT_EQ (store.takeDamagedCopy(), copy);
+        EXPECT_EQ (store.takeDamagedCopy(), juce::File()) << "told once";
+        EXPECT_EQ (store.takeSaveFailure(), "");
+
+        // A sound file is written over without a copy.
+        set (store, "tooltips", true);
+        ASSERT_TRUE (store.flush (flushTimeoutMs));
+        juce::MemoryBlock after;
+        ASSERT_TRUE (copy.loadFileAsData (after));
+        EXPECT_EQ (after, kept);
+        EXPECT_FALSE (store.hasSomethingToTell());
+    }
+}
+
+// Only a missing file is an empty one. A file that is there but cannot be read (a loop
+// of links here: as root, nothing else refuses a read) is never written over: the
+// change holds in memory, the failure is told once, and the file stays as it is.
+// Refused permission, as a user other than root, is the host test's.
+TEST_F (SettingsStoreTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    {
+        juce::PropertiesFile sound (file, juce::PropertiesFile::Options());
+        sound.setValue ("favourites", "U:Mine");
+    }
+    SettingsStore store (file);
+    EXPECT_EQ (store.getValue ("favourites", {}), "U:Mine");
+
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_EQ (::symlink ("settings.xml", file.getFullPathName().toRawUTF8()), 0);
+
+    set (store, "tooltips", false);
+    EXPECT_FALSE (store.getBoolValue ("tooltips", true)) << "the change holds in memory";
+    EXPECT_EQ (store.getValue ("favourites", {}), "U:Mine") << "with what was read before";
+    EXPECT_FALSE (store.flush (flushTimeoutMs));
+    EXPECT_EQ (store.takeSaveFailure(), "the settings file cannot be read (too many levels of symbolic links)");
+
+    set (store, "presetKeepOpen", true);
+    EXPECT_FALSE (store.flush (flushTimeoutMs));
+    EXPECT_EQ (store.takeSaveFailure(), "") << "told once";
+
+    EXPECT_TRUE (file.isSymbolicLink());
+    EXPECT_EQ (file.getLinkedTarget(), file.getSiblingFile ("settings.xml"));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2)
+        << "the link and the lock file, nothing else";
+
+    const auto log = kest::logFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("settings.xml not read (too many levels of symbolic links): the values in memory are used, and the file is kept as it is")) << log;
+
+    // Readable again: the changes go with the next write.
+    ASSERT_TRUE (file.deleteFile());
+    set (store, "favourites", "U:Mine\nU:Yours");
+    ASSERT_TRUE (store.flush (flushTimeoutMs));
+    EXPECT_EQ (onDisk().getValue ("tooltips", {}), "0");
+    EXPECT_EQ (onDisk().getValue ("presetKeepOpen", {}), "1");
 }

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 namespace
 {
+// Generous: a busy machine's disk.
+constexpr int flushTimeoutMs = 20000;
+
 juce::File settingsPath()
 {
     return kest::settings::folder().getChildFile ("settings.xml");
@@ -39,19 +45,22 @@ TEST_F (SharedSettings, LivesWithTheUsersApplicationData)
     EXPECT_TRUE (expected.isAChildOf (juce::File (home))) << "tests must never see the real user's files";
 }
 
-TEST_F (SharedSettings, AChangeIsOnDiskBeforeTheCallReturns)
+TEST_F (SharedSettings, AChangeHoldsAtOnceAndReachesTheDisk)
 {
-    EXPECT_TRUE (kest::settings::write ("recentPresets", "U:One\nF:Room Nuke"));
-    EXPECT_EQ (diskView()->getValue ("recentPresets"), "U:One\nF:Room Nuke");
+    kest::settings::write ("recentPresets", "U:One\nF:Room Nuke");
     EXPECT_EQ (kest::settings::readText ("recentPresets"), "U:One\nF:Room Nuke");
+    ASSERT_TRUE (kest::settings::flush (flushTimeoutMs));
+    EXPECT_EQ (diskView()->getValue ("recentPresets"), "U:One\nF:Room Nuke");
 
-    EXPECT_TRUE (kest::settings::write ("tooltips", false));
-    EXPECT_FALSE (diskView()->getBoolValue ("tooltips", true));
+    kest::settings::write ("tooltips", false);
     EXPECT_FALSE (kest::settings::readBool ("tooltips", true));
+    ASSERT_TRUE (kest::settings::flush (flushTimeoutMs));
+    EXPECT_FALSE (diskView()->getBoolValue ("tooltips", true));
 
-    EXPECT_TRUE (kest::settings::remove ("tooltips"));
-    EXPECT_FALSE (diskView()->containsKey ("tooltips"));
+    kest::settings::remove ("tooltips");
     EXPECT_FALSE (kest::settings::contains ("tooltips"));
+    ASSERT_TRUE (kest::settings::flush (flushTimeoutMs));
+    EXPECT_FALSE (diskView()->containsKey ("tooltips"));
 }
 
 TEST_F (SharedSettings, AChangeAnotherInstanceWroteIsReadAtOnce)
@@ -71,7 +80,8 @@ TEST_F (SharedSettings, ChangesAnotherInstanceMadeMeanwhileSurviveAChange)
     EXPECT_TRUE (kest::settings::readBool ("tooltips", true));
     diskView()->setValue ("favourites", "F:Room Nuke");
 
-    EXPECT_TRUE (kest::settings::write ("tooltips", false));
+    kest::settings::write ("tooltips", false);
+    ASSERT_TRUE (kest::settings::flush (flushTimeoutMs));
     EXPECT_EQ (diskView()->getValue ("favourites"), "F:Room Nuke");
     EXPECT_FALSE (diskView()->getBoolValue ("tooltips", true));
 }
@@ -79,6 +89,7 @@ TEST_F (SharedSettings, ChangesAnotherInstanceMadeMeanwhileSurviveAChange)
 TEST_F (SharedSettings, KeyNamesAreCaseSensitive)
 {
     kest::settings::write ("Tooltips", false);
+    ASSERT_TRUE (kest::settings::flush (flushTimeoutMs));
 
     EXPECT_TRUE (kest::settings::readBool ("tooltips", true));
     EXPECT_FALSE (kest::settings::contains ("TOOLTIPS"));
@@ -93,25 +104,27 @@ TEST_F (SharedSettings, ADamagedFileReadsAsDefaultsAndTheNextChangeWritesASoundO
     EXPECT_TRUE (kest::settings::readBool (kest::settings::keys::tooltips, kest::settings::defaults::tooltips));
     EXPECT_EQ (kest::settings::readText (kest::settings::keys::lastUpdateCheck, kest::settings::defaults::lastUpdateCheck), "0");
 
-    EXPECT_TRUE (kest::settings::write ("tooltips", false));
+    kest::settings::write ("tooltips", false);
+    ASSERT_TRUE (kest::settings::flush (flushTimeoutMs));
     EXPECT_FALSE (diskView()->getBoolValue ("tooltips", true));
 }
 
 TEST_F (SharedSettings, OneChangeSetsAndRemovesSeveralKeysAndSeesTheValuesAsTheyAre)
 {
     kest::settings::write ("quickStartShownOnce", true);
+    ASSERT_TRUE (kest::settings::flush (flushTimeoutMs));
     diskView()->setValue ("quickStartAtStartup", true);
 
-    bool seen = false;
-    EXPECT_TRUE (kest::settings::update ([&] (juce::PropertySet& s)
+    auto seen = std::make_shared<std::atomic<bool>> (false);
+    EXPECT_TRUE (kest::settings::updateAndWait ([seen] (juce::PropertySet& s)
     {
-        seen = s.getBoolValue ("quickStartAtStartup", false);
+        seen->store (s.getBoolValue ("quickStartAtStartup", false));
         s.setValue ("quickStartSeen", true);
         s.setValue ("quickStartAtStartup", false);
         s.removeValue ("quickStartShownOnce");
-    }));
+    }, flushTimeoutMs));
 
-    EXPECT_TRUE (seen);
+    EXPECT_TRUE (seen->load());
     auto disk = diskView();
     EXPECT_TRUE (disk->getBoolValue ("quickStartSeen", false));
     EXPECT_FALSE (disk->getBoolValue ("quickStartAtStartup", true));
@@ -121,9 +134,11 @@ TEST_F (SharedSettings, OneChangeSetsAndRemovesSeveralKeysAndSeesTheValuesAsThey
 TEST_F (SharedSettings, AChangeThatChangesNothingWritesNothing)
 {
     kest::settings::write ("tooltips", false);
+    ASSERT_TRUE (kest::settings::flush (flushTimeoutMs));
     const auto before = settingsPath().getLastModificationTime();
     ASSERT_TRUE (settingsPath().setLastModificationTime (before - juce::RelativeTime::hours (1)));
 
-    EXPECT_TRUE (kest::settings::write ("tooltips", false));
+    kest::settings::write ("tooltips", false);
+    EXPECT_TRUE (kest::settings::flush (flushTimeoutMs));
     EXPECT_EQ (settingsPath().getLastModificationTime(), before - juce::RelativeTime::hours (1));
 }
