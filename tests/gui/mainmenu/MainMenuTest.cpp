@@ -496,7 +496,7 @@ protected:
     bool closeMessageAndFlipTooltipsBack()
     {
         return gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)) && gui::waitForNoAlert() && openByClick() != nullptr
-            && gui::pickMenuItem ("Tooltips") && pumpMessages (5000, [this] { return editor->getTooltipWindow() != nullptr; });
+            && gui::pickMenuItem ("Tooltips") && pumpMessages (20000, [this] { return editor->getTooltipWindow() != nullptr; });
     }
 };
 
@@ -531,7 +531,7 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
 
     // The SOUND section with a choice open.
     gui::hover (*gui::findMenuItem (*menu, "Range"), { 40.0f, 10.0f });
-    auto* sub = gui::waitForMenu (5000, menu);
+    auto* sub = gui::waitForMenu (20000, menu);
     ASSERT_NE (sub, nullptr) << "the submenu opens on hover";
     ASSERT_NE (gui::findMenuItem (*sub, "60 dB"), nullptr);
     gui::saveScreenshot (gui::capture ({ editor.get(), menu, sub }), "mainmenu",

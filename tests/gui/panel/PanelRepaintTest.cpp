@@ -148,8 +148,13 @@ TEST_P (Repaints, HostAutomationRepaintsThatKnobWithinAFrame)
 {
     // As a host's automation arrives: the value alone, no message to the panel.
     auto* requests = new RepaintRequests (panel);
-    panel.setCachedComponentImage (requests);
+    panel.setCachedComponentImage (requests); // repaints the whole panel once
+    ASSERT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
+    ASSERT_TRUE (waitFrames (panel, 2));
     requests->frames.clear();
+    probe.paints.clear();
+    probe.wholeWindowPaints = 0;
+    panel.paints = 0;
     const auto frame = panel.getFrameCount();
     processor.parameters.getParameter (ids::output)->setValue (0.9f);
     ASSERT_TRUE (pumpMessages (20000, [&] { return panel.paints > 0; }));

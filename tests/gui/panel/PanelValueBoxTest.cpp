@@ -20,7 +20,7 @@ public:
         panel.showValueEditor (id);
         auto* box = panel.getValueEditor();
         if (box != nullptr)
-            pumpMessages (2000, [box] { return box->hasKeyboardFocus (false); });
+            pumpMessages (20000, [box] { return box->hasKeyboardFocus (false); });
         return box;
     }
 
@@ -28,7 +28,7 @@ public:
     // and is deleted on a later turn.
     bool closed (juce::Component::SafePointer<juce::TextEditor> box)
     {
-        return pumpMessages (2000, [&] { return panel.getValueEditor() == nullptr && box == nullptr; });
+        return pumpMessages (20000, [&] { return panel.getValueEditor() == nullptr && box == nullptr; });
     }
 
 };

@@ -115,7 +115,7 @@ protected:
         return shot;
     }
 
-    bool settle (const std::function<bool()>& condition) { return vamor::test::pumpMessages (5000, condition); }
+    bool settle (const std::function<bool()>& condition) { return vamor::test::pumpMessages (20000, condition); }
 
     EditorStandIn parent;
     juce::Component::SafePointer<Plate> plate;

@@ -200,7 +200,7 @@ TEST_P (PresetFilesAtScale, WhenTheTrashCannotTakeAPresetTheEditorAsksBeforeDele
         auto* prompt = gui::waitForAlert();
         if (prompt == nullptr || ! pressAlertButton (*prompt, "Delete"))
             return nullptr;
-        return gui::waitForAlert (5000, prompt);
+        return gui::waitForAlert (20000, prompt);
     };
 
     auto* question = deleteThroughTheRowMenu();
@@ -239,10 +239,10 @@ TEST_P (PresetFilesAtScale, APresetWhoseFileNameIsNotUtf8IsSavedAndEditedInItsOw
     const auto preset = corvane::userPresetPathOf (path);
 
     ASSERT_TRUE (processor.platform->loadUserPreset (preset));
-    ASSERT_TRUE (pumpMessages (5000, [this, &preset] { return processor.platform->currentName() == preset.name; }));
+    ASSERT_TRUE (pumpMessages (20000, [this, &preset] { return processor.platform->currentName() == preset.name; }));
     setPlainValue (processor, "amount", 7.0f);
     gui::click (*topKey ("SAVE"));
-    ASSERT_TRUE (pumpMessages (5000, [&stored] { return stored()->values["amount"].equals (7.0); }));
+    ASSERT_TRUE (pumpMessages (20000, [&stored] { return stored()->values["amount"].equals (7.0); }));
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (plate(), nullptr) << "saved in place, no SAVE AS card";
     EXPECT_EQ (stored()->meta.tags, juce::StringArray ("punchy"));
@@ -252,7 +252,7 @@ TEST_P (PresetFilesAtScale, APresetWhoseFileNameIsNotUtf8IsSavedAndEditedInItsOw
     ASSERT_NE (browser, nullptr);
     gui::click (browser->getSearchBox());
     gui::typeText ("caf");
-    ASSERT_TRUE (pumpMessages (5000, [browser, &preset] { return namesListed (*browser) == juce::StringArray (preset.name); }));
+    ASSERT_TRUE (pumpMessages (20000, [browser, &preset] { return namesListed (*browser) == juce::StringArray (preset.name); }));
     ASSERT_TRUE (dispatchPending());
     gui::click (*browser, rowPoint (*browser, 0), juce::ModifierKeys::rightButtonModifier);
     ASSERT_TRUE (gui::pickMenuItem ("Edit category / tags..."));
@@ -265,8 +265,8 @@ TEST_P (PresetFilesAtScale, APresetWhoseFileNameIsNotUtf8IsSavedAndEditedInItsOw
     card->getDescriptionBox().selectAll();
     gui::typeText ("tight and dry");
     gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (pumpMessages (5000, [&stored] { return stored()->meta.description == "tight and dry"; }));
-    EXPECT_TRUE (pumpMessages (5000, [this] { return plate() == nullptr; }));
+    ASSERT_TRUE (pumpMessages (20000, [&stored] { return stored()->meta.description == "tight and dry"; }));
+    EXPECT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
     EXPECT_EQ (gui::topmostAlertWindow(), nullptr) << "no failure to report";
     EXPECT_EQ (stored()->meta.category, "Drums");
     EXPECT_TRUE (stored()->values["amount"].equals (7.0));

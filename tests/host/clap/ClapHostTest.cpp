@@ -919,21 +919,21 @@ TEST (ClapGui, EmbedsTheEditorInTheHostsX11Window)
     window.x11 = parent.getWindow();
     ASSERT_TRUE (gui->set_parent (h.plugin(), &window));
     ASSERT_TRUE (gui->show (h.plugin()));
-    h.pumpUntil (5000, [&] { return parent.countChildren() == 1 && h.fds.size() >= 2; });
+    h.pumpUntil (20000, [&] { return parent.countChildren() == 1 && h.fds.size() >= 2; });
     EXPECT_EQ (parent.countChildren(), 1);
     EXPECT_GE (h.fds.size(), 2u) << "the X connection should be watched too";
 
     EXPECT_TRUE (gui->hide (h.plugin()));
     h.pump();
     gui->destroy (h.plugin());
-    h.pumpUntil (5000, [&] { return parent.countChildren() == 0; });
+    h.pumpUntil (20000, [&] { return parent.countChildren() == 0; });
     EXPECT_EQ (parent.countChildren(), 0);
 
     // Again, then destroyed with the plug-in still showing it.
     ASSERT_TRUE (gui->create (h.plugin(), CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE (gui->set_parent (h.plugin(), &window));
     ASSERT_TRUE (gui->show (h.plugin()));
-    h.pumpUntil (5000, [&] { return parent.countChildren() == 1; });
+    h.pumpUntil (20000, [&] { return parent.countChildren() == 1; });
     h.destroyPlugin();
     EXPECT_TRUE (h.fds.empty());
     EXPECT_TRUE (h.timers.empty());

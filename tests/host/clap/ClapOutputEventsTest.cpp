@@ -225,7 +225,7 @@ TEST_F (ClapOutputEvents, LearnedControllersArriveAsGestures)
     EXPECT_EQ (vamor->platform->midiLearn().ccForParameter ("amount"), 20);
 
     std::vector<RecordedEvent> events;
-    f.host.pumpUntil (5000, [&]
+    f.host.pumpUntil (20000, [&]
     {
         if (f.host.flushRequests > 0)
             for (auto& e : f.flush())

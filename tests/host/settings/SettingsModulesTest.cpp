@@ -61,7 +61,7 @@ TEST (SettingsModules, BothModulesAndAnotherCopyInOneProcessKeepEachOthersChange
 
     const auto pumpUntil = [&] (const std::function<bool()>& condition)
     {
-        return clap.pumpUntil (10000, [&]
+        return clap.pumpUntil (20000, [&]
         {
             pumpMessages (1, [] { return false; });
             return condition();

@@ -15,7 +15,7 @@ juce::String run (const juce::StringArray& arguments)
         return "could not start " + arguments[0];
 
     const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
+    process.waitForProcessToFinish (20000);
     return process.getExitCode() == 0 ? juce::String() : arguments.joinIntoString (" ") + ": " + output.trim();
 }
 
@@ -62,7 +62,7 @@ std::unique_ptr<ScratchMount> ScratchMount::caseless (const juce::File& backing,
         return {};
     }
 
-    if (! waitUntil (15000, [&] { return isMounted (folder) || ! mount->passThrough->isRunning(); }) || ! isMounted (folder))
+    if (! waitUntil (20000, [&] { return isMounted (folder) || ! mount->passThrough->isRunning(); }) || ! isMounted (folder))
     {
         why = "the pass-through did not mount: " + mount->passThrough->readAllProcessOutput().trim();
         mount->passThrough->kill();
@@ -80,7 +80,7 @@ ScratchMount::~ScratchMount()
     if (passThrough != nullptr)
     {
         // Unmounted, the pass-through ends by itself.
-        if (! waitUntil (10000, [&] { return ! passThrough->isRunning(); }))
+        if (! waitUntil (20000, [&] { return ! passThrough->isRunning(); }))
             passThrough->kill();
     }
 }

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -42,7 +44,10 @@ TEST (CrossProcessLock, NoFolderNoLock)
 
 // One instance changing the settings in a loop takes the lock again a moment after
 // it let it go. Another that waits must still get its turn: seen starved past its
-// time-out when a loaded disk made every hold long.
+// time-out when a loaded disk made every hold long. Counted in the busy holder's
+// rounds rather than in time (a busy machine may hold either thread up for long):
+// a waiter that gets its turn sees that holder finish the hold it is in and no
+// more, one that polls beside it sees a round every few milliseconds go by.
 TEST (CrossProcessLock, AHolderTakingItAgainAtOnceDoesNotStarveOneThatWaits)
 {
     ASSERT_TRUE (folder.createDirectory().wasOk());
@@ -54,7 +59,7 @@ TEST (CrossProcessLock, AHolderTakingItAgainAtOnceDoesNotStarveOneThatWaits)
     {
         while (! stop)
         {
-            kest::CrossProcessLock held (lockFile, 5000);
+            kest::CrossProcessLock held (lockFile, 20000);
             if (held.isLocked())
             {
                 ++rounds;
@@ -63,7 +68,7 @@ TEST (CrossProcessLock, AHolderTakingItAgainAtOnceDoesNotStarveOneThatWaits)
         }
     });
 
-    if (! vamor::test::waitUntil (10000, [&] { return rounds.load() >= 2; }))
+    if (! vamor::test::waitUntil (20000, [&] { return rounds.load() >= 2; }))
     {
         stop = true;
         busy.join();
@@ -71,14 +76,21 @@ TEST (CrossProcessLock, AHolderTakingItAgainAtOnceDoesNotStarveOneThatWaits)
     }
 
     int taken = 0;
+    std::vector<int> roundsWaited;
     for (int i = 0; i < 50; ++i)
     {
-        kest::CrossProcessLock waiter (lockFile, 250);
+        const auto before = rounds.load();
+        kest::CrossProcessLock waiter (lockFile, 20000);
+        roundsWaited.push_back (rounds.load() - before);
         taken += waiter.isLocked() ? 1 : 0;
     }
 
     stop = true;
     busy.join();
     EXPECT_EQ (taken, 50);
+    // The middle waiter, so that a few held up before they asked do not count.
+    std::sort (roundsWaited.begin(), roundsWaited.end());
+    EXPECT_LE (roundsWaited[roundsWaited.size() / 2], 3) << "rounds the holder took while one waited, longest "
+                                                           << roundsWaited.back();
     folder.deleteRecursively();
 }

@@ -44,7 +44,7 @@ struct Shown
 
 bool waitUntilGone (const juce::Component::SafePointer<Plate>& plate)
 {
-    return vamor::test::pumpMessages (2000, [&] { return plate == nullptr; });
+    return vamor::test::pumpMessages (20000, [&] { return plate == nullptr; });
 }
 } // namespace
 

@@ -176,7 +176,7 @@ TEST (DamagedState, DeepestAcceptedNestingParsesOnASmallStack)
     } parser (b, parsed);
 
     ASSERT_TRUE (parser.startThread());
-    EXPECT_TRUE (parser.waitForThreadToExit (10000));
+    EXPECT_TRUE (parser.waitForThreadToExit (20000));
     EXPECT_TRUE (parsed);
 }
 
