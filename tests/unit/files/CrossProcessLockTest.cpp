@@ -46,8 +46,9 @@ TEST (CrossProcessLock, NoFolderNoLock)
 // it let it go. Another that waits must still get its turn: seen starved past its
 // time-out when a loaded disk made every hold long. Counted in the busy holder's
 // rounds rather than in time (a busy machine may hold either thread up for long):
-// a waiter that gets its turn sees that holder finish the hold it is in and no
-// more, one that polls beside it sees a round every few milliseconds go by.
+// a waiter that comes while the holder has the lock and gets its turn sees that
+// hold end and no other begin; one that only polls beside it saw dozens to
+// hundreds go by.
 TEST (CrossProcessLock, AHolderTakingItAgainAtOnceDoesNotStarveOneThatWaits)
 {
     ASSERT_TRUE (folder.createDirectory().wasOk());
@@ -79,16 +80,20 @@ TEST (CrossProcessLock, AHolderTakingItAgainAtOnceDoesNotStarveOneThatWaits)
     std::vector<int> roundsWaited;
     for (int i = 0; i < 50; ++i)
     {
+        // Each waiter comes while the holder has the lock again.
         const auto before = rounds.load();
+        if (! vamor::test::waitUntil (20000, [&] { return rounds.load() > before; }))
+            break;
         kest::CrossProcessLock waiter (lockFile, 20000);
-        roundsWaited.push_back (rounds.load() - before);
+        roundsWaited.push_back (rounds.load() - before - 1);
         taken += waiter.isLocked() ? 1 : 0;
     }
 
     stop = true;
     busy.join();
+    ASSERT_EQ (roundsWaited.size(), 50u) << "the holder stopped taking the lock";
     EXPECT_EQ (taken, 50);
-    // The middle waiter, so that a few held up before they asked do not count.
+    // The middle waiter, so that one held up before it asked does not count.
     std::sort (roundsWaited.begin(), roundsWaited.end());
     EXPECT_LE (roundsWaited[roundsWaited.size() / 2], 3) << "rounds the holder took while one waited, longest "
                                                            << roundsWaited.back();
