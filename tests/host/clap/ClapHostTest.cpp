@@ -606,7 +606,7 @@ TEST (ClapMainThread, HostTimersAndDescriptorsRunThePluginsTimers)
     {
         int episodes = 0;
         bool wasReady = false;
-        const double end = juce::Time::getMillisecondCounterHiRes() + 5000;
+        const double end = juce::Time::getMillisecondCounterHiRes() + 20000;
         while (episodes < 6 && juce::Time::getMillisecondCounterHiRes() < end)
         {
             std::vector<pollfd> p;

@@ -10,8 +10,9 @@ server=$!
 cleanup() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
 
-# The server writes its display number once it accepts connections.
-if ! read -r -t 20 number <"$dir/ready" || [ -z "$number" ]; then
+# The server writes its display number once it accepts connections. On a busy
+# machine starting it takes many seconds: the wait is generous.
+if ! read -r -t 120 number <"$dir/ready" || [ -z "$number" ]; then
     echo "Xvfb did not start:" >&2
     cat "$dir/xvfb.log" >&2
     exit 1

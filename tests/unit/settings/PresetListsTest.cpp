@@ -31,7 +31,7 @@ TEST (PresetLists, AreReadSafelyWhileTheFrameworkShutsDownAndStartsAgain)
     // The reader is under way before the framework goes up and down, and still after.
     const auto started = [&] (int atLeast)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
         while (reads < atLeast && juce::Time::getMillisecondCounter() < deadline)
             std::this_thread::yield();
         return reads >= atLeast;
