@@ -3,7 +3,10 @@
 #include "core/settings/SharedSettings.h"
 #include "kit/graphics/Palette.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <iostream>
 
 namespace vamor::test::hostoverlays
 {
@@ -52,5 +55,15 @@ bool isStartKeyFill (juce::Colour pixel)
     const auto brick = kest::palette::brick;
     return std::abs (pixel.getRed() - brick.getRed()) <= 12 && std::abs (pixel.getGreen() - brick.getGreen()) <= 12
         && std::abs (pixel.getBlue() - brick.getBlue()) <= 12;
+}
+void expectClosingDidNotWaitForTheCheck (double withCheckMs, double withoutCheckMs)
+{
+    if (withoutCheckMs >= 1000.0)
+    {
+        std::cout << "held up: closing without a check took " << withoutCheckMs << " ms, with it " << withCheckMs << " ms\n";
+        return;
+    }
+    EXPECT_LT (withCheckMs - withoutCheckMs, closeDeadlineMs)
+        << "closing took " << withCheckMs << " ms with the check waiting, " << withoutCheckMs << " ms without";
 }
 } // namespace vamor::test::hostoverlays

@@ -26,7 +26,14 @@ juce::Point<int> startKeyFillPixel();
 bool isStartKeyFill (juce::Colour pixel);
 
 // The longest a host may wait for closing a window and its instance while the
-// update check waits on a silent server: less than the check's own 5 s time-out,
-// so only a check that is stopped passes.
+// update check waits on a silent server, beyond what closing them costs without
+// a check: less than the check's own 5 s time-out, so only a check that is
+// stopped passes.
 inline constexpr double closeDeadlineMs = 4000.0;
+
+// Checks that closing while the check waited (withCheckMs) took no longer than
+// closing without one (withoutCheckMs), within closeDeadlineMs. Both are read
+// by the wall clock: when the close without a check took a second or more
+// itself, the machine held this thread up and the two say nothing.
+void expectClosingDidNotWaitForTheCheck (double withCheckMs, double withoutCheckMs);
 } // namespace vamor::test::hostoverlays

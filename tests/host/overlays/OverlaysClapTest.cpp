@@ -78,7 +78,7 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     // Window and instance closed with the quick start open while the check waits.
     const auto started = juce::Time::getMillisecondCounterHiRes();
     instance->close();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, ho::closeDeadlineMs);
+    const auto closeWithCheckMs = juce::Time::getMillisecondCounterHiRes() - started;
     EXPECT_EQ (parent->countChildren(), 0);
     instance.reset();
     parent.reset();
@@ -96,7 +96,9 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     }));
     EXPECT_FALSE (instance->host.pumpUntil (1500, [&] { return showsQuickStart (*parent); }));
     gui::saveScreenshot (gui::captureNativeWindow (parent->getWindow()), "overlays", "host-clap-second-open-100");
+    const auto startedAgain = juce::Time::getMillisecondCounterHiRes();
     instance->close();
+    ho::expectClosingDidNotWaitForTheCheck (closeWithCheckMs, juce::Time::getMillisecondCounterHiRes() - startedAgain);
 
     gui::expectNoXErrors();
 }

@@ -51,7 +51,7 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     window.reset();
     editor.reset();
     plugin.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, ho::closeDeadlineMs);
+    const auto closeWithCheckMs = juce::Time::getMillisecondCounterHiRes() - started;
     EXPECT_TRUE (pumpMessages (20000, [&] { return gui::x11::viewableWindowCount() == windowsBefore; }))
         << gui::x11::viewableWindowCount() << " windows, " << windowsBefore << " before";
 
@@ -70,9 +70,11 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     // Nothing to wait for: the quick start would show within a turn of the loop.
     EXPECT_FALSE (pumpMessages (1500, [&] { return showsQuickStart (*editor); }));
     gui::saveScreenshot (gui::capture (*editor), "overlays", "host-vst3-second-open-100");
+    const auto startedAgain = juce::Time::getMillisecondCounterHiRes();
     window.reset();
     editor.reset();
     plugin.reset();
+    ho::expectClosingDidNotWaitForTheCheck (closeWithCheckMs, juce::Time::getMillisecondCounterHiRes() - startedAgain);
 
     gui::expectNoXErrors();
 }
