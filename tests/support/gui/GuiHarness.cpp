@@ -94,11 +94,15 @@ void send (const PeerPoint& p, juce::ModifierKeys mods, juce::int64 time)
                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 }
 
+// JUCE takes a press held 300 ms or longer for a drag, by the events' own
+// times: the release is stamped a moment after the press, however long this
+// thread was held up between the two.
 void pressAndRelease (const PeerPoint& p, juce::ModifierKeys mods, juce::int64 pressTime)
 {
     lastPressTime = pressTime;
     send (p, mods, pressTime);
-    send (p, mods.withoutMouseButtons(), nextEventTime());
+    lastEventTime = std::max (lastEventTime, pressTime) + 20;
+    send (p, mods.withoutMouseButtons(), lastEventTime);
     juce::ModifierKeys::currentModifiers = {};
 }
 } // namespace
@@ -200,7 +204,9 @@ void doubleClick (juce::Component& target, juce::Point<float> at, juce::Modifier
     const auto p = toPeer (target, at);
     send (p, mods.withoutMouseButtons(), nextEventTime());
     pressAndRelease (p, mods, nextSinglePressTime());
-    pressAndRelease (p, mods, nextEventTime());
+    // A moment after the first by the events' times too, so that it counts as
+    // the second click of a double click however long this thread was held up.
+    pressAndRelease (p, mods, lastEventTime + 20);
 }
 
 void drag (juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps, juce::ModifierKeys mods)
