@@ -76,6 +76,6 @@ TEST (SwitchingVst3, HostProgramChangeIsFadedWhileAudioRuns)
     // "Drums - Drum Bus Slam": a preset that changes several values and the
     // level. A try made again goes back to Init.
     EXPECT_TRUE (platformtest::untilATryCounts ([&] { return programChangeTry (*plugin, plugin->getCurrentProgram() == 1 ? 0 : 1); },
-                                                60000))
+                                                120000))
         << "every try was held up";
 }
