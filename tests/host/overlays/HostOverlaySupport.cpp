@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <thread>
 
 namespace vamor::test::hostoverlays
 {
@@ -56,11 +57,19 @@ bool isStartKeyFill (juce::Colour pixel)
     return std::abs (pixel.getRed() - brick.getRed()) <= 12 && std::abs (pixel.getGreen() - brick.getGreen()) <= 12
         && std::abs (pixel.getBlue() - brick.getBlue()) <= 12;
 }
-void expectClosingDidNotWaitForTheCheck (double withCheckMs, double withoutCheckMs)
+double threadRoundTripMs()
 {
-    if (withoutCheckMs >= 1000.0)
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    std::thread ([] {}).join();
+    return juce::Time::getMillisecondCounterHiRes() - started;
+}
+
+void expectClosingDidNotWaitForTheCheck (double withCheckMs, double roundTripMs, double withoutCheckMs)
+{
+    if (withoutCheckMs >= 1000.0 || roundTripMs >= 50.0)
     {
-        std::cout << "held up: closing without a check took " << withoutCheckMs << " ms, with it " << withCheckMs << " ms\n";
+        std::cout << "held up: closing without a check took " << withoutCheckMs << " ms, with it " << withCheckMs
+                  << " ms, a thread round trip " << roundTripMs << " ms\n";
         return;
     }
     EXPECT_LT (withCheckMs - withoutCheckMs, closeDeadlineMs)

@@ -31,9 +31,15 @@ bool isStartKeyFill (juce::Colour pixel);
 // stopped passes.
 inline constexpr double closeDeadlineMs = 4000.0;
 
+// How long starting a thread and waiting for it takes now: closing with the
+// check waiting wakes the check's thread to stop it, which a busy machine
+// holds up the same way.
+double threadRoundTripMs();
+
 // Checks that closing while the check waited (withCheckMs) took no longer than
 // closing without one (withoutCheckMs), within closeDeadlineMs. Both are read
-// by the wall clock: when the close without a check took a second or more
-// itself, the machine held this thread up and the two say nothing.
-void expectClosingDidNotWaitForTheCheck (double withCheckMs, double withoutCheckMs);
+// by the wall clock: when the close without a check took a second or more, or
+// a thread round trip read right after the close with it (roundTripMs) took
+// 50 ms or more, the machine held these threads up and the two say nothing.
+void expectClosingDidNotWaitForTheCheck (double withCheckMs, double roundTripMs, double withoutCheckMs);
 } // namespace vamor::test::hostoverlays

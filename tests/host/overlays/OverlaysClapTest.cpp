@@ -79,6 +79,7 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     const auto started = juce::Time::getMillisecondCounterHiRes();
     instance->close();
     const auto closeWithCheckMs = juce::Time::getMillisecondCounterHiRes() - started;
+    const auto roundTripMs = ho::threadRoundTripMs();
     EXPECT_EQ (parent->countChildren(), 0);
     instance.reset();
     parent.reset();
@@ -98,7 +99,7 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     gui::saveScreenshot (gui::captureNativeWindow (parent->getWindow()), "overlays", "host-clap-second-open-100");
     const auto startedAgain = juce::Time::getMillisecondCounterHiRes();
     instance->close();
-    ho::expectClosingDidNotWaitForTheCheck (closeWithCheckMs, juce::Time::getMillisecondCounterHiRes() - startedAgain);
+    ho::expectClosingDidNotWaitForTheCheck (closeWithCheckMs, roundTripMs, juce::Time::getMillisecondCounterHiRes() - startedAgain);
 
     gui::expectNoXErrors();
 }

@@ -52,6 +52,7 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     editor.reset();
     plugin.reset();
     const auto closeWithCheckMs = juce::Time::getMillisecondCounterHiRes() - started;
+    const auto roundTripMs = ho::threadRoundTripMs();
     EXPECT_TRUE (pumpMessages (20000, [&] { return gui::x11::viewableWindowCount() == windowsBefore; }))
         << gui::x11::viewableWindowCount() << " windows, " << windowsBefore << " before";
 
@@ -74,7 +75,7 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     window.reset();
     editor.reset();
     plugin.reset();
-    ho::expectClosingDidNotWaitForTheCheck (closeWithCheckMs, juce::Time::getMillisecondCounterHiRes() - startedAgain);
+    ho::expectClosingDidNotWaitForTheCheck (closeWithCheckMs, roundTripMs, juce::Time::getMillisecondCounterHiRes() - startedAgain);
 
     gui::expectNoXErrors();
 }

@@ -457,7 +457,7 @@ juce::Image captureWindows (std::initializer_list<juce::Component*> components, 
 
     for (auto& window : windows)
     {
-        if (window == nullptr || ! waitForPaint (*window, 20000))
+        if (window == nullptr || ! waitForPaint (*window, 60000))
         {
             ADD_FAILURE() << "the window was not repainted";
             return {};

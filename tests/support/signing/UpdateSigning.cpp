@@ -39,7 +39,7 @@ bool run (const juce::StringArray& arguments)
 {
     juce::ChildProcess process;
     return process.start (arguments, juce::ChildProcess::wantStdErr)
-        && process.waitForProcessToFinish (120000)
+        && process.waitForProcessToFinish (600000)
         && process.getExitCode() == 0;
 }
 

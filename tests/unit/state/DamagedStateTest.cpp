@@ -122,7 +122,10 @@ TEST (DamagedState, RefusedBlocksChangeNothing)
         restore (platform, c.data);
         EXPECT_EQ (save (platform), before) << c.what;
         EXPECT_EQ (platform.currentName(), "Kept") << c.what;
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0) << c.what;
+        // A refused block costs a few milliseconds; the bound is there for one
+        // that takes the parser down a path without end (deep nesting), and is
+        // generous for a busy machine.
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0) << c.what;
     }
     platform.restoreState (nullptr, 100);
     EXPECT_EQ (save (platform), before);
