@@ -67,8 +67,8 @@ TEST (SettingsModules, BothModulesAndAnotherCopyInOneProcessKeepEachOthersChange
             return condition();
         });
     };
-    ASSERT_TRUE (pumpUntil ([&] { return me::showsThePanel (gui::capture (*vst3Editor)); }));
-    ASSERT_TRUE (pumpUntil ([&] { return me::showsThePanel (gui::captureNativeWindow (clapWindow.getWindow())); }));
+    ASSERT_TRUE (pumpUntil ([&] { return me::showsThePanelPixel (gui::capture (*vst3Editor, me::panelPixel())); }));
+    ASSERT_TRUE (pumpUntil ([&] { return me::showsThePanelPixel (gui::captureNativeWindow (clapWindow.getWindow(), me::panelPixel())); }));
 
     constexpr int counts = 300;
     std::atomic<bool> counted { false };

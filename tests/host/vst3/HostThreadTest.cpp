@@ -254,15 +254,13 @@ TEST (Vst3HostThread, EditorChangesCompletingAfterTheWindowClosed)
     // The plug-in's pixels in the host's window (black before it draws).
     const auto pixelAt = [&] (juce::Point<float> at)
     {
-        const auto shot = gui::captureNativeWindow (parent.getWindow());
-        if (! shot.getBounds().contains (at.toInt()))
-            return 0xff000000u;
-        return shot.getPixelAt ((int) at.x, (int) at.y).getARGB();
+        const auto shot = gui::captureNativeWindow (parent.getWindow(), { (int) at.x, (int) at.y, 1, 1 });
+        return shot.isValid() ? shot.getPixelAt (0, 0).getARGB() : 0xff000000u;
     };
     const auto openAndShow = [&]
     {
         ASSERT_TRUE (host.openEditor (parent.getWindow()));
-        ASSERT_TRUE (host.pumpUntil (20000, [&] { return me::showsThePanel (gui::captureNativeWindow (parent.getWindow())) && host.blocks() > 20; }));
+        ASSERT_TRUE (host.pumpUntil (20000, [&] { return me::showsThePanelPixel (gui::captureNativeWindow (parent.getWindow(), me::panelPixel())) && host.blocks() > 20; }));
     };
 
     const auto clickAndClose = [&] (juce::Point<float> key, const Values& landsAt, const char* what)

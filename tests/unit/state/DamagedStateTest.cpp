@@ -7,11 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace statetest;
 using platformtest::PreparedProcessor;
 
 namespace
 {
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
 std::string repeat (const std::string& s, int n)
 {
     std::string out;
@@ -118,14 +127,13 @@ TEST (DamagedState, RefusedBlocksChangeNothing)
 
     for (const auto& c : cases)
     {
-        const double start = juce::Time::getMillisecondCounterHiRes();
+        // Timed on this thread's own CPU clock: a busy machine that holds the
+        // thread up does not count, a parser that takes a path without end does.
+        const double start = threadCpuMs();
         restore (platform, c.data);
+        EXPECT_LT (threadCpuMs() - start, 2000.0) << c.what;
         EXPECT_EQ (save (platform), before) << c.what;
         EXPECT_EQ (platform.currentName(), "Kept") << c.what;
-        // A refused block costs a few milliseconds; the bound is there for one
-        // that takes the parser down a path without end (deep nesting), and is
-        // generous for a busy machine.
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0) << c.what;
     }
     platform.restoreState (nullptr, 100);
     EXPECT_EQ (save (platform), before);
