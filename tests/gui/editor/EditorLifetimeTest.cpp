@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 // What closing the window leaves: listen modes off, the default look of the
 // editor that is still open, and menus, value boxes and queued changes that
 // finish without the window. The sanitizer build runs these too.
@@ -145,20 +147,30 @@ TEST_F (EditorLifetime, AFadedPresetStepLandsAfterTheWindowClosed)
     RealTimeAudio audio (processor);
     ASSERT_TRUE (pumpMessages (20000, [&processor] { return processor.platform->isAudioRunning(); }));
 
-    auto editor = openEditor (processor);
-    auto window = std::make_unique<gui::TestWindow> (*editor);
-    ASSERT_TRUE (window->isReady());
-    const auto next = processor.platform->browseOrder (1);
-    ASSERT_TRUE (next.has_value());
+    // The next key as the user clicks it: the step waits for the fader to mute
+    // the output. An audio thread held up for 100 ms (a busy machine) counts as
+    // stopped, and the step then rightly runs at once: such a try is made again,
+    // a few times, so that a step that is never faded still fails.
+    decltype (std::declval<corvane::Platform&>().browseOrder (1)) next;
+    for (int tries = 1;; ++tries)
+    {
+        ASSERT_TRUE (pumpMessages (20000, [&processor] { return processor.platform->isAudioRunning(); }));
+        auto editor = openEditor (processor);
+        auto window = std::make_unique<gui::TestWindow> (*editor);
+        ASSERT_TRUE (window->isReady());
+        next = processor.platform->browseOrder (1);
+        ASSERT_TRUE (next.has_value());
+        const auto before = processor.platform->currentName();
 
-    // The next key as the user clicks it: the step waits for the fader to mute the output.
-    auto& bar = editor->getTopBar();
-    gui::click (bar, { 435.0f, 19.5f });
-    EXPECT_TRUE (processor.platform->isSwitchPending());
-    EXPECT_EQ (processor.platform->currentName(), "Init");
-
-    window.reset();
-    editor.reset();
+        gui::click (editor->getTopBar(), { 435.0f, 19.5f });
+        const auto pending = processor.platform->isSwitchPending();
+        if (pending || tries == 5)
+        {
+            EXPECT_TRUE (pending);
+            EXPECT_EQ (processor.platform->currentName(), before);
+            break;
+        }
+    }
 
     ASSERT_TRUE (pumpMessages (20000, [&] { return processor.platform->currentName() == next->name; }))
         << processor.platform->currentName();

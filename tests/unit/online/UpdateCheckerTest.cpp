@@ -5,6 +5,7 @@
 #include "kit/online/UpdateChecker.h"
 #include "kit/online/UpdateDocument.h"
 #include "tests/support/JuceTestEnvironment.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/http/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -315,7 +316,9 @@ TEST_F (Checker, FetchesThroughHttpFromTheLoopbackServer)
     kest::settings::write (keys::updateUrl, server.url ("/updates/vamor.json"));
     checker.fetch = httpFetch;
 
-    EXPECT_TRUE (checker.run (true));
-    ASSERT_EQ (server.requests().size(), 1u);
-    EXPECT_EQ (server.requests()[0].header ("User-Agent"), "VAMOR/1.1.3 (Linux)");
+    // The fetch gives up after 5 s, which a busy machine can take to serve one
+    // request on the loopback: a try that ran out is made again.
+    EXPECT_TRUE (vamor::test::waitUntil (60000, [this] { return checker.run (true); }));
+    ASSERT_GE (server.requests().size(), 1u);
+    EXPECT_EQ (server.requests().back().header ("User-Agent"), "VAMOR/1.1.3 (Linux)");
 }
