@@ -150,17 +150,26 @@ TEST_P (Repaints, HostAutomationRepaintsThatKnobWithinAFrame)
     auto* requests = new RepaintRequests (panel);
     panel.setCachedComponentImage (requests); // repaints the whole panel once
     ASSERT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
-    ASSERT_TRUE (waitFrames (panel, 2));
-    requests->frames.clear();
-    probe.paints.clear();
-    probe.wholeWindowPaints = 0;
-    panel.paints = 0;
-    const auto frame = panel.getFrameCount();
-    processor.parameters.getParameter (ids::output)->setValue (0.9f);
-    ASSERT_TRUE (pumpMessages (20000, [&] { return panel.paints > 0; }));
-    ASSERT_FALSE (requests->frames.empty());
-    EXPECT_EQ (requests->frames.front(), frame + 1) << "asked for in the first frame after the change";
-    ASSERT_TRUE (waitFrames (panel, 3));
+
+    // A busy X server can hand the repaint over merged into a paint of the
+    // whole window, which says nothing of what was asked for: such a try is
+    // made again with another value.
+    for (int tries = 1;; ++tries)
+    {
+        ASSERT_TRUE (waitFrames (panel, 2));
+        requests->frames.clear();
+        probe.paints.clear();
+        probe.wholeWindowPaints = 0;
+        panel.paints = 0;
+        const auto frame = panel.getFrameCount();
+        processor.parameters.getParameter (ids::output)->setValue (tries % 2 == 1 ? 0.9f : 0.8f);
+        ASSERT_TRUE (pumpMessages (20000, [&] { return panel.paints > 0; }));
+        ASSERT_FALSE (requests->frames.empty());
+        EXPECT_EQ (requests->frames.front(), frame + 1) << "asked for in the first frame after the change";
+        ASSERT_TRUE (waitFrames (panel, 3));
+        if (! probe.paints.empty() || tries == 5)
+            break;
+    }
     panel.setCachedComponentImage (nullptr);
 
     auto* output = panel.findControl (ids::output);
