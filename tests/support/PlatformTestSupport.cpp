@@ -43,12 +43,6 @@ juce::MidiBuffer controller (int cc, int value, int channel)
 }
 bool untilATryCounts (const std::function<bool()>& attempt, int deadlineMs)
 {
-    for (const auto end = juce::Time::getMillisecondCounterHiRes() + deadlineMs;;)
-    {
-        if (attempt())
-            return true;
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-    }
+    return vamor::test::waitUntil (deadlineMs, attempt);
 }
 } // namespace platformtest
