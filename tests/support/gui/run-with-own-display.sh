@@ -10,9 +10,11 @@ server=$!
 cleanup() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
 
-# The server writes its display number once it accepts connections. On a busy
-# machine starting it takes many seconds: the wait is generous.
-if ! read -r -t 120 number <"$dir/ready" || [ -z "$number" ]; then
+# The server writes its display number once it accepts connections; a server
+# that dies closes the pipe and ends the wait at once. A niced test on a busy
+# machine gets well under 1 % of a core, where starting the server has taken
+# over two minutes: the wait only guards against a server that hangs.
+if ! read -r -t 600 number <"$dir/ready" || [ -z "$number" ]; then
     echo "Xvfb did not start:" >&2
     cat "$dir/xvfb.log" >&2
     exit 1
