@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <iostream>
-#include <thread>
 
 namespace vamor::test::hostoverlays
 {
@@ -57,19 +57,61 @@ bool isStartKeyFill (juce::Colour pixel)
     return std::abs (pixel.getRed() - brick.getRed()) <= 12 && std::abs (pixel.getGreen() - brick.getGreen()) <= 12
         && std::abs (pixel.getBlue() - brick.getBlue()) <= 12;
 }
-double threadRoundTripMs()
+
+namespace
 {
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    std::thread ([] {}).join();
-    return juce::Time::getMillisecondCounterHiRes() - started;
+constexpr auto heartbeat = std::chrono::milliseconds (5);
+
+double nowMs()
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+HoldUpWatch::HoldUpWatch()
+    : lastBeatMs (nowMs()),
+      watcher ([this]
+      {
+          while (! stopping)
+          {
+              beat();
+              std::this_thread::sleep_for (heartbeat);
+          }
+      })
+{
 }
 
-void expectClosingDidNotWaitForTheCheck (double withCheckMs, double roundTripMs, double withoutCheckMs)
+HoldUpWatch::~HoldUpWatch()
 {
-    if (withoutCheckMs >= 1000.0 || roundTripMs >= 50.0)
+    stop();
+}
+
+void HoldUpWatch::beat()
+{
+    // A thread that was not let run between two beats (or not at all since the
+    // watch began) shows as a late beat.
+    const auto now = nowMs();
+    const auto late = now - lastBeatMs.exchange (now) - (double) heartbeat.count();
+    if (late > latestWakeMs)
+        latestWakeMs = late;
+}
+
+double HoldUpWatch::stop()
+{
+    if (! stopping.exchange (true))
+    {
+        watcher.join();
+        beat();
+    }
+    return latestWakeMs;
+}
+
+void expectClosingDidNotWaitForTheCheck (double withCheckMs, double heldUpMs, double withoutCheckMs)
+{
+    if (withoutCheckMs >= 1000.0 || heldUpMs >= 250.0)
     {
         std::cout << "held up: closing without a check took " << withoutCheckMs << " ms, with it " << withCheckMs
-                  << " ms, a thread round trip " << roundTripMs << " ms\n";
+                  << " ms, while a thread woke up to " << heldUpMs << " ms late\n";
         return;
     }
     EXPECT_LT (withCheckMs - withoutCheckMs, closeDeadlineMs)

@@ -4,6 +4,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
+#include <thread>
+
 // What the overlay tests of both modules share.
 namespace vamor::test::hostoverlays
 {
@@ -31,15 +34,32 @@ bool isStartKeyFill (juce::Colour pixel);
 // stopped passes.
 inline constexpr double closeDeadlineMs = 4000.0;
 
-// How long starting a thread and waiting for it takes now: closing with the
-// check waiting wakes the check's thread to stop it, which a busy machine
-// holds up the same way.
-double threadRoundTripMs();
+// Watches, until stopped, how late a thread of this process wakes from a short
+// sleep: closing with the check waiting wakes the check's thread to stop it,
+// and a busy machine holds that thread up the same way.
+class HoldUpWatch
+{
+public:
+    HoldUpWatch();
+    ~HoldUpWatch();
+
+    // Stops watching; the latest wake it saw, in ms past its sleep.
+    double stop();
+
+private:
+    void beat();
+
+    std::atomic<bool> stopping { false };
+    std::atomic<double> lastBeatMs;
+    std::atomic<double> latestWakeMs { 0.0 };
+    std::thread watcher;
+};
 
 // Checks that closing while the check waited (withCheckMs) took no longer than
 // closing without one (withoutCheckMs), within closeDeadlineMs. Both are read
 // by the wall clock: when the close without a check took a second or more, or
-// a thread round trip read right after the close with it (roundTripMs) took
-// 50 ms or more, the machine held these threads up and the two say nothing.
-void expectClosingDidNotWaitForTheCheck (double withCheckMs, double roundTripMs, double withoutCheckMs);
+// a thread of this process woke 250 ms or more late during the close with it
+// (heldUpMs, from a HoldUpWatch), the machine held these threads up and the
+// two say nothing.
+void expectClosingDidNotWaitForTheCheck (double withCheckMs, double heldUpMs, double withoutCheckMs);
 } // namespace vamor::test::hostoverlays

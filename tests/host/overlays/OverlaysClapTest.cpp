@@ -76,10 +76,11 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     ASSERT_TRUE (instance->host.pumpUntil (20000, [&] { return silent.requests().size() == 1; }));
 
     // Window and instance closed with the quick start open while the check waits.
+    ho::HoldUpWatch watch;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     instance->close();
     const auto closeWithCheckMs = juce::Time::getMillisecondCounterHiRes() - started;
-    const auto roundTripMs = ho::threadRoundTripMs();
+    const auto heldUpMs = watch.stop();
     EXPECT_EQ (parent->countChildren(), 0);
     instance.reset();
     parent.reset();
@@ -99,7 +100,7 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     gui::saveScreenshot (gui::captureNativeWindow (parent->getWindow()), "overlays", "host-clap-second-open-100");
     const auto startedAgain = juce::Time::getMillisecondCounterHiRes();
     instance->close();
-    ho::expectClosingDidNotWaitForTheCheck (closeWithCheckMs, roundTripMs, juce::Time::getMillisecondCounterHiRes() - startedAgain);
+    ho::expectClosingDidNotWaitForTheCheck (closeWithCheckMs, heldUpMs, juce::Time::getMillisecondCounterHiRes() - startedAgain);
 
     gui::expectNoXErrors();
 }

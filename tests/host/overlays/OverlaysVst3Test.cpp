@@ -47,12 +47,13 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
 
     // The host closes the window with the quick start open, then the instance:
     // neither waits for the check, and no window of the module stays.
+    ho::HoldUpWatch watch;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     window.reset();
     editor.reset();
     plugin.reset();
     const auto closeWithCheckMs = juce::Time::getMillisecondCounterHiRes() - started;
-    const auto roundTripMs = ho::threadRoundTripMs();
+    const auto heldUpMs = watch.stop();
     EXPECT_TRUE (pumpMessages (20000, [&] { return gui::x11::viewableWindowCount() == windowsBefore; }))
         << gui::x11::viewableWindowCount() << " windows, " << windowsBefore << " before";
 
@@ -75,7 +76,7 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     window.reset();
     editor.reset();
     plugin.reset();
-    ho::expectClosingDidNotWaitForTheCheck (closeWithCheckMs, roundTripMs, juce::Time::getMillisecondCounterHiRes() - startedAgain);
+    ho::expectClosingDidNotWaitForTheCheck (closeWithCheckMs, heldUpMs, juce::Time::getMillisecondCounterHiRes() - startedAgain);
 
     gui::expectNoXErrors();
 }

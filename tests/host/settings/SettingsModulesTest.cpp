@@ -59,9 +59,9 @@ TEST (SettingsModules, BothModulesAndAnotherCopyInOneProcessKeepEachOthersChange
     gui::TestWindow vst3Window (*vst3Editor, 1.0f, { 0, 600 });
     ASSERT_TRUE (vst3Window.isReady());
 
-    const auto pumpUntil = [&] (const std::function<bool()>& condition)
+    const auto pumpUntil = [&] (const std::function<bool()>& condition, int deadlineMs = 20000)
     {
-        return clap.pumpUntil (20000, [&]
+        return clap.pumpUntil (deadlineMs, [&]
         {
             pumpMessages (1, [] { return false; });
             return condition();
@@ -92,11 +92,15 @@ TEST (SettingsModules, BothModulesAndAnotherCopyInOneProcessKeepEachOthersChange
         { vst3Next, { factoryKey (2), factoryKey (last), factoryKey (1) } },
         { me::previousKeyCentre.roundToInt(), { factoryKey (last - 1), factoryKey (2), factoryKey (last), factoryKey (1) } },
     };
+    // A click reaches the file through the module's writer, which takes its turn
+    // at the file lock with this copy's counting: on a busy machine that has
+    // taken over 20 s.
+    constexpr int landingDeadlineMs = 120000;
     bool allLanded = true;
     for (const auto& c : clicks)
     {
         allLanded = allLanded && gui::x11::fakeClick (c.key.x, c.key.y)
-                    && pumpUntil ([&] { return corvane::readRecentPresets() == c.recentAfter; });
+                    && pumpUntil ([&] { return corvane::readRecentPresets() == c.recentAfter; }, landingDeadlineMs);
         EXPECT_TRUE (allLanded) << "after a click at " << c.key.toString() << " the recent list is "
                                 << corvane::readRecentPresets().joinIntoString (", ") << ", not " << c.recentAfter.joinIntoString (", ");
     }
