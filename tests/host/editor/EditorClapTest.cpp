@@ -286,7 +286,7 @@ TEST_F (ClapEditor, AClickedPresetStepLandsWhenTheWindowClosesAtOnce)
         }
         return true;
     };
-    ASSERT_TRUE (pumpUntil (20000, [&] { return audio->quietAfter (clickedAt) || landed(); }));
+    ASSERT_TRUE (pumpUntil (me::clickLandsMs, [&] { return audio->quietAfter (clickedAt) || landed(); }));
     view->destroy (host.plugin());
 
     EXPECT_TRUE (pumpUntil (20000, landed)) << "the preset after Init: " << next->name;

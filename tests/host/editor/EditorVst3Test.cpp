@@ -144,7 +144,7 @@ TEST_F (Vst3Editor, AClickedPresetStepLandsWhenTheWindowClosesAtOnce)
         }
         return true;
     };
-    ASSERT_TRUE (pumpMessages (20000, [&] { return audio.quietAfter (clickedAt) || landed(); }));
+    ASSERT_TRUE (pumpMessages (me::clickLandsMs, [&] { return audio.quietAfter (clickedAt) || landed(); }));
     window.reset();
     editor.reset();
 

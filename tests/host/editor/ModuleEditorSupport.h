@@ -21,6 +21,11 @@ inline const juce::Point<float> nextKeyCentre { 435.0f, 19.5f };
 // The centre of its menu key.
 inline const juce::Point<float> menuKeyCentre { 933.5f, 19.5f };
 
+// How long a click on a key may take to reach the module's audio or its file:
+// the X server, the window's message thread, the audio thread and the settings
+// writer each wait for their turn, which on a busy machine has taken over 20 s.
+inline constexpr int clickLandsMs = 120000;
+
 // A point of the canvas that is black until the module has drawn its panel.
 inline const juce::Point<int> panelPoint { 480, 170 };
 // Whether a capture of the window, canvas at its top left, shows the panel drawn.

@@ -92,15 +92,11 @@ TEST (SettingsModules, BothModulesAndAnotherCopyInOneProcessKeepEachOthersChange
         { vst3Next, { factoryKey (2), factoryKey (last), factoryKey (1) } },
         { me::previousKeyCentre.roundToInt(), { factoryKey (last - 1), factoryKey (2), factoryKey (last), factoryKey (1) } },
     };
-    // A click reaches the file through the module's writer, which takes its turn
-    // at the file lock with this copy's counting: on a busy machine that has
-    // taken over 20 s.
-    constexpr int landingDeadlineMs = 120000;
     bool allLanded = true;
     for (const auto& c : clicks)
     {
         allLanded = allLanded && gui::x11::fakeClick (c.key.x, c.key.y)
-                    && pumpUntil ([&] { return corvane::readRecentPresets() == c.recentAfter; }, landingDeadlineMs);
+                    && pumpUntil ([&] { return corvane::readRecentPresets() == c.recentAfter; }, me::clickLandsMs);
         EXPECT_TRUE (allLanded) << "after a click at " << c.key.toString() << " the recent list is "
                                 << corvane::readRecentPresets().joinIntoString (", ") << ", not " << c.recentAfter.joinIntoString (", ");
     }

@@ -270,7 +270,7 @@ TEST (Vst3HostThread, EditorChangesCompletingAfterTheWindowClosed)
         const auto clickedAt = host.blocks();
         ASSERT_TRUE (gui::x11::fakeClick (juce::roundToInt (key.x), juce::roundToInt (key.y)));
         // As soon as the fader mutes the output the host closes the window.
-        ASSERT_TRUE (host.pumpUntil (20000, [&] { return host.quietAfter (clickedAt) || holds (host, landsAt); }));
+        ASSERT_TRUE (host.pumpUntil (me::clickLandsMs, [&] { return host.quietAfter (clickedAt) || holds (host, landsAt); }));
         host.closeEditor();
         EXPECT_TRUE (host.pumpUntil (20000, [&] { return holds (host, landsAt); }));
     };
