@@ -139,9 +139,20 @@ protected:
 
 TEST_P (Repaints, ASettledPanelWithoutAudioPaintsNothing)
 {
+    // What the panel asks for, not what the X server paints: a busy server can
+    // still let a late expose of the whole window through, which paints the
+    // panel as a whole repaint of its own would.
+    auto* requests = new RepaintRequests (panel);
+    panel.setCachedComponentImage (requests); // repaints the whole panel once
+    ASSERT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
+    ASSERT_TRUE (waitFrames (panel, 5));
+    requests->frames.clear();
+    probe.paints.clear();
+
     ASSERT_TRUE (waitFrames (panel, 30));
-    EXPECT_EQ (panel.paints, 0);
+    EXPECT_TRUE (requests->frames.empty()) << "asked for a repaint in frame " << requests->frames.front();
     EXPECT_TRUE (probe.paints.empty());
+    panel.setCachedComponentImage (nullptr);
 }
 
 TEST_P (Repaints, HostAutomationRepaintsThatKnobWithinAFrame)
@@ -163,9 +174,9 @@ TEST_P (Repaints, HostAutomationRepaintsThatKnobWithinAFrame)
         panel.paints = 0;
         const auto frame = panel.getFrameCount();
         processor.parameters.getParameter (ids::output)->setValue (tries % 2 == 1 ? 0.9f : 0.8f);
-        ASSERT_TRUE (pumpMessages (20000, [&] { return panel.paints > 0; }));
-        ASSERT_FALSE (requests->frames.empty());
+        ASSERT_TRUE (pumpMessages (20000, [&] { return ! requests->frames.empty(); })) << "no repaint asked for";
         EXPECT_EQ (requests->frames.front(), frame + 1) << "asked for in the first frame after the change";
+        ASSERT_TRUE (pumpMessages (20000, [&] { return ! probe.paints.empty() || probe.wholeWindowPaints > 0; }));
         ASSERT_TRUE (waitFrames (panel, 3));
         if (! probe.paints.empty() || tries == 5)
             break;
