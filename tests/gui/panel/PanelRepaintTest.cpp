@@ -95,7 +95,6 @@ protected:
         ASSERT_TRUE (waitFrames (panel, 5));
         probe.paints.clear();
         probe.wholeWindowPaints = 0;
-        panel.paints = 0;
     }
 
     void TearDown() override { window->getHolder().removeChildComponent (&probe); }
@@ -130,6 +129,25 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Checks that a settled panel asks for no repaint for 30 frames. What the
+    // panel asks for, not what the X server paints: a busy server can still let
+    // a late expose of the whole window through, which paints the panel as a
+    // whole repaint of its own would.
+    void expectNoRepaintsAskedFor()
+    {
+        auto* requests = new RepaintRequests (panel);
+        panel.setCachedComponentImage (requests); // repaints the whole panel once
+        ASSERT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
+        ASSERT_TRUE (waitFrames (panel, 5));
+        requests->frames.clear();
+        probe.paints.clear();
+
+        ASSERT_TRUE (waitFrames (panel, 30));
+        EXPECT_TRUE (requests->frames.empty()) << "asked for a repaint in frame " << requests->frames.front();
+        EXPECT_TRUE (probe.paints.empty());
+        panel.setCachedComponentImage (nullptr);
+    }
+
     VamorProcessor processor;
     CountingPanel panel { processor, nullptr };
     ClipProbe probe;
@@ -139,20 +157,7 @@ protected:
 
 TEST_P (Repaints, ASettledPanelWithoutAudioPaintsNothing)
 {
-    // What the panel asks for, not what the X server paints: a busy server can
-    // still let a late expose of the whole window through, which paints the
-    // panel as a whole repaint of its own would.
-    auto* requests = new RepaintRequests (panel);
-    panel.setCachedComponentImage (requests); // repaints the whole panel once
-    ASSERT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
-    ASSERT_TRUE (waitFrames (panel, 5));
-    requests->frames.clear();
-    probe.paints.clear();
-
-    ASSERT_TRUE (waitFrames (panel, 30));
-    EXPECT_TRUE (requests->frames.empty()) << "asked for a repaint in frame " << requests->frames.front();
-    EXPECT_TRUE (probe.paints.empty());
-    panel.setCachedComponentImage (nullptr);
+    expectNoRepaintsAskedFor();
 }
 
 TEST_P (Repaints, HostAutomationRepaintsThatKnobWithinAFrame)
@@ -171,7 +176,6 @@ TEST_P (Repaints, HostAutomationRepaintsThatKnobWithinAFrame)
         requests->frames.clear();
         probe.paints.clear();
         probe.wholeWindowPaints = 0;
-        panel.paints = 0;
         const auto frame = panel.getFrameCount();
         processor.parameters.getParameter (ids::output)->setValue (tries % 2 == 1 ? 0.9f : 0.8f);
         ASSERT_TRUE (pumpMessages (20000, [&] { return ! requests->frames.empty(); })) << "no repaint asked for";
@@ -220,10 +224,7 @@ TEST_P (Repaints, MovingMetersRepaintOnlyTheirLedBoxes)
     EXPECT_LE (probe.wholeWindowPaints, 1);
 
     // Settled again: nothing more.
-    probe.paints.clear();
-    panel.paints = 0;
-    ASSERT_TRUE (waitFrames (panel, 30));
-    EXPECT_EQ (panel.paints, 0);
+    expectNoRepaintsAskedFor();
 }
 
 TEST_P (Repaints, AnArmedLearnTargetRepaintsItsOutlineOnly)
