@@ -62,10 +62,15 @@ std::unique_ptr<ScratchMount> ScratchMount::caseless (const juce::File& backing,
         return {};
     }
 
-    if (! waitUntil (20000, [&] { return isMounted (folder) || ! mount->passThrough->isRunning(); }) || ! isMounted (folder))
+    // Python starting up is slow on a busy machine: the wait is generous.
+    if (! waitUntil (120000, [&] { return isMounted (folder) || ! mount->passThrough->isRunning(); }) || ! isMounted (folder))
     {
-        why = "the pass-through did not mount: " + mount->passThrough->readAllProcessOutput().trim();
+        // Its output is read to the end, so it must have ended first, and a
+        // mount it made meanwhile must not outlive it.
         mount->passThrough->kill();
+        why = "the pass-through did not mount: " + mount->passThrough->readAllProcessOutput().trim();
+        if (isMounted (folder))
+            run ({ "umount", "-l", folder.getFullPathName() });
         mount->passThrough.reset();
         return {};
     }
