@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 // What each animation frame repaints: nothing when nothing changed, the knob
 // the host moved, the LED boxes of moving meters, the ring of a learn target.
 using namespace vamor::test::panel;
@@ -50,25 +52,50 @@ public:
 };
 
 // Sees each repaint the panel asks for as it asks (JUCE hands a component's
-// repaints to its cached image first) and notes the panel's frame then; paints
-// as the panel would paint without it. The paint itself comes when the X
-// server lets it, which on a busy machine is frames later.
+// repaints to its cached image first) and notes the panel's frame and the area
+// then; paints as the panel would paint without it. The paint itself comes
+// when the X server lets it, which on a busy machine is frames later, merged.
 class RepaintRequests : public juce::CachedComponentImage
 {
 public:
     explicit RepaintRequests (VamorPanel& p) : panel (p) {}
 
     void paint (juce::Graphics& g) override { panel.paintEntireComponent (g, false); }
-    bool invalidateAll() override { return note(); }
-    bool invalidate (const juce::Rectangle<int>&) override { return note(); }
+    bool invalidateAll() override { return note (panel.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override { return note (area); }
     void releaseResources() override {}
 
-    std::vector<int> frames;
+    struct Request
+    {
+        int frame;
+        juce::Rectangle<int> area; // panel pixels
+    };
+    std::vector<Request> asked;
+
+    int framesAsking() const
+    {
+        std::set<int> frames;
+        for (const auto& r : asked)
+            frames.insert (r.frame);
+        return (int) frames.size();
+    }
+
+    // Every area asked for lies inside the given panel areas.
+    ::testing::AssertionResult allInside (const std::vector<juce::Rectangle<int>>& panelAreas) const
+    {
+        juce::RectangleList<int> allowed;
+        for (const auto& a : panelAreas)
+            allowed.add (a);
+        for (const auto& r : asked)
+            if (! allowed.containsRectangle (r.area))
+                return ::testing::AssertionFailure() << "asked for " << r.area.toString() << " in frame " << r.frame;
+        return ::testing::AssertionSuccess();
+    }
 
 private:
-    bool note()
+    bool note (juce::Rectangle<int> area)
     {
-        frames.push_back (panel.getFrameCount());
+        asked.push_back ({ panel.getFrameCount(), area });
         return true;
     }
 
@@ -129,21 +156,29 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Puts a RepaintRequests on the panel (the panel's own to delete) once the
+    // whole repaint that puts it there has been painted and has settled.
+    RepaintRequests& watchRepaintRequests()
+    {
+        auto* requests = new RepaintRequests (panel);
+        panel.setCachedComponentImage (requests); // repaints the whole panel once
+        EXPECT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
+        EXPECT_TRUE (waitFrames (panel, 5));
+        requests->asked.clear();
+        probe.paints.clear();
+        probe.wholeWindowPaints = 0;
+        return *requests;
+    }
+
     // Checks that a settled panel asks for no repaint for 30 frames. What the
     // panel asks for, not what the X server paints: a busy server can still let
     // a late expose of the whole window through, which paints the panel as a
     // whole repaint of its own would.
     void expectNoRepaintsAskedFor()
     {
-        auto* requests = new RepaintRequests (panel);
-        panel.setCachedComponentImage (requests); // repaints the whole panel once
-        ASSERT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
-        ASSERT_TRUE (waitFrames (panel, 5));
-        requests->frames.clear();
-        probe.paints.clear();
-
+        auto& requests = watchRepaintRequests();
         ASSERT_TRUE (waitFrames (panel, 30));
-        EXPECT_TRUE (requests->frames.empty()) << "asked for a repaint in frame " << requests->frames.front();
+        EXPECT_TRUE (requests.asked.empty()) << "asked for a repaint in frame " << requests.asked.front().frame;
         EXPECT_TRUE (probe.paints.empty());
         panel.setCachedComponentImage (nullptr);
     }
@@ -163,9 +198,7 @@ TEST_P (Repaints, ASettledPanelWithoutAudioPaintsNothing)
 TEST_P (Repaints, HostAutomationRepaintsThatKnobWithinAFrame)
 {
     // As a host's automation arrives: the value alone, no message to the panel.
-    auto* requests = new RepaintRequests (panel);
-    panel.setCachedComponentImage (requests); // repaints the whole panel once
-    ASSERT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
+    auto& requests = watchRepaintRequests();
 
     // A busy X server can hand the repaint over merged into a paint of the
     // whole window, which says nothing of what was asked for: such a try is
@@ -173,13 +206,13 @@ TEST_P (Repaints, HostAutomationRepaintsThatKnobWithinAFrame)
     for (int tries = 1;; ++tries)
     {
         ASSERT_TRUE (waitFrames (panel, 2));
-        requests->frames.clear();
+        requests.asked.clear();
         probe.paints.clear();
         probe.wholeWindowPaints = 0;
         const auto frame = panel.getFrameCount();
         processor.parameters.getParameter (ids::output)->setValue (tries % 2 == 1 ? 0.9f : 0.8f);
-        ASSERT_TRUE (pumpMessages (20000, [&] { return ! requests->frames.empty(); })) << "no repaint asked for";
-        EXPECT_EQ (requests->frames.front(), frame + 1) << "asked for in the first frame after the change";
+        ASSERT_TRUE (pumpMessages (20000, [&] { return ! requests.asked.empty(); })) << "no repaint asked for";
+        EXPECT_EQ (requests.asked.front().frame, frame + 1) << "asked for in the first frame after the change";
         ASSERT_TRUE (pumpMessages (20000, [&] { return ! probe.paints.empty() || probe.wholeWindowPaints > 0; }));
         ASSERT_TRUE (waitFrames (panel, 3));
         if (! probe.paints.empty() || tries == 5)
@@ -197,6 +230,7 @@ TEST_P (Repaints, HostAutomationRepaintsThatKnobWithinAFrame)
 
 TEST_P (Repaints, MovingMetersRepaintOnlyTheirLedBoxes)
 {
+    auto& requests = watchRepaintRequests();
     processor.meters.gainReductionDb = 12.0f;
     processor.meters.channelPeakDb[0] = -2.0f;
     processor.meters.clipUntilMs = juce::Time::getMillisecondCounterHiRes() + 300.0;
@@ -219,7 +253,10 @@ TEST_P (Repaints, MovingMetersRepaintOnlyTheirLedBoxes)
     for (const auto& led : panel.getLeds())
         ledBoxes.push_back (led.box);
 
-    EXPECT_GE (probe.paints.size(), 5u);
+    // Judged by what the panel asked for; what the X server painted of it, as
+    // late and merged as it likes, may still touch nothing else.
+    EXPECT_GE (requests.framesAsking(), 5);
+    EXPECT_TRUE (requests.allInside (ledBoxes));
     EXPECT_TRUE (onlyInside (ledBoxes));
     EXPECT_LE (probe.wholeWindowPaints, 1);
 
@@ -229,15 +266,21 @@ TEST_P (Repaints, MovingMetersRepaintOnlyTheirLedBoxes)
 
 TEST_P (Repaints, AnArmedLearnTargetRepaintsItsOutlineOnly)
 {
-    panel.setLearnState (ids::release, {}); // repaints the whole panel once
+    auto& requests = watchRepaintRequests();
+    panel.setLearnState (ids::release, {}); // repaints the whole panel once, at once
+    requests.asked.clear();
     ASSERT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
     probe.paints.clear();
     probe.wholeWindowPaints = 0;
     ASSERT_TRUE (waitFrames (panel, 20));
 
-    EXPECT_FALSE (probe.paints.empty());
-    EXPECT_TRUE (onlyInside ({ panel.findControl (ids::release)->getBounds().expanded (6) }));
+    // The ring pulses: asked for in frame after frame, and only where it lies.
+    const auto ring = panel.findControl (ids::release)->getBounds().expanded (6);
+    EXPECT_GE (requests.framesAsking(), 10);
+    EXPECT_TRUE (requests.allInside ({ ring }));
+    EXPECT_TRUE (onlyInside ({ ring }));
     EXPECT_LE (probe.wholeWindowPaints, 1);
+    panel.setCachedComponentImage (nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, Repaints, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);
