@@ -418,6 +418,11 @@ bool pickMenuItem (const juce::String& text, int deadlineMs)
 
 namespace
 {
+// How long a window may take to paint a capture's probe. Only a window that
+// never paints should fail: a niced test beside the load has waited over 60 s
+// for the X server and its message thread.
+constexpr int capturePaintMs = 180000;
+
 // Waits until JUCE has painted the whole window with what is current: a probe
 // over it is painted last.
 bool waitForPaint (juce::Component& window, int deadlineMs)
@@ -457,7 +462,7 @@ juce::Image captureWindows (std::initializer_list<juce::Component*> components, 
 
     for (auto& window : windows)
     {
-        if (window == nullptr || ! waitForPaint (*window, 60000))
+        if (window == nullptr || ! waitForPaint (*window, capturePaintMs))
         {
             ADD_FAILURE() << "the window was not repainted";
             return {};
