@@ -7,6 +7,11 @@
 
 namespace vamor::test
 {
+// How long a test waits for something that should come true. It only tells a
+// hang from a slow pass: a niced test beside the load has waited over 30 s for
+// a 900 ms timer and over 60 s for a paint.
+inline constexpr int conditionDeadlineMs = 120000;
+
 // Runs the JUCE message loop on this (the message) thread until `condition`
 // holds or `deadlineMs` has passed. Returns whether the condition held; the
 // condition is checked before the first message and between messages.
@@ -15,7 +20,7 @@ bool pumpMessages (int deadlineMs, const std::function<bool()>& condition);
 // Runs the message loop until every message posted before the call has been
 // delivered (a marker posted now has come back), for at most `deadlineMs`.
 // For checks that something asynchronous did not happen, or happened once.
-bool dispatchPendingMessages (int deadlineMs = 5000);
+bool dispatchPendingMessages (int deadlineMs = conditionDeadlineMs);
 
 // Polls `condition` about every millisecond without running the message loop,
 // until it holds or `deadlineMs` has passed: for what another thread does.

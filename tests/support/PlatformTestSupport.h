@@ -38,7 +38,7 @@ juce::MidiBuffer controller (int cc, int value, int channel = 1);
 // thread may be held up that long. Makes tries until one counts, for up to
 // `deadlineMs`: `attempt` returns false for a try that such a pause made say
 // nothing. False when none counted.
-bool untilATryCounts (const std::function<bool()>& attempt, int deadlineMs = 20000);
+bool untilATryCounts (const std::function<bool()>& attempt, int deadlineMs = vamor::test::conditionDeadlineMs);
 
 // Every ranged parameter's normalised value, by ID.
 inline std::map<juce::String, float> normalisedValues (juce::AudioProcessor& processor)

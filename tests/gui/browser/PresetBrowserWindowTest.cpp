@@ -303,7 +303,7 @@ TEST_P (PresetBrowserWindowTest, KeepOpenLoadsAsTheArrowsMove)
     gui::doubleClick (*s.browser, s.row (kick));
     EXPECT_EQ (s.loaded[s.loaded.size() - 1], "U:Kick Punch");
     EXPECT_EQ (s.closes, 1);
-    EXPECT_TRUE (pumpMessages (20000, [&s] { return s.processor.platform->currentName() == "Kick Punch"; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&s] { return s.processor.platform->currentName() == "Kick Punch"; }));
 }
 
 TEST_P (PresetBrowserWindowTest, ReturnLoadsWhicheverKeyWasClickedLast)
@@ -387,7 +387,7 @@ TEST_P (PresetBrowserWindowTest, RenameFromTheRowMenuFollowsTheSelection)
     EXPECT_GE (s.rowOf ("U:Kick Big"), 0);
 
     // The keyboard is the list's again as the prompt goes: the arrows move at once.
-    EXPECT_TRUE (pumpMessages (20000, [&s] { return s.browser->hasKeyboardFocus (true); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&s] { return s.browser->hasKeyboardFocus (true); }));
     EXPECT_TRUE (press (juce::KeyPress::upKey));
     EXPECT_NE (s.browser->getSelectionKey(), "U:Kick Big");
 }
@@ -436,7 +436,7 @@ TEST_P (PresetBrowserWindowTest, HideAFactoryPresetAndStarAFavourite)
     const int room = s.rowOf ("F:Room Nuke");
     ASSERT_TRUE (openRowMenu (s, room));
     ASSERT_TRUE (gui::pickMenuItem ("Hide"));
-    EXPECT_TRUE (pumpMessages (20000, [] { return corvane::readHiddenPresets().contains ("Room Nuke"); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [] { return corvane::readHiddenPresets().contains ("Room Nuke"); }));
     EXPECT_LT (s.rowOf ("F:Room Nuke"), 0);
 
     const int vocal = s.rowOf ("F:Vocal Limit");

@@ -131,7 +131,7 @@ TEST_F (EditorLifetime, ClosingWithTheValueBoxOpen)
     editor->getPanel().showValueEditor ("amount");
     auto* box = editor->getPanel().getValueEditor();
     ASSERT_NE (box, nullptr);
-    ASSERT_TRUE (pumpMessages (20000, [box] { return box->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [box] { return box->hasKeyboardFocus (false); }));
     gui::typeText ("9");
 
     window.reset();
@@ -145,7 +145,7 @@ TEST_F (EditorLifetime, AFadedPresetStepLandsAfterTheWindowClosed)
 {
     VamorProcessor processor;
     RealTimeAudio audio (processor);
-    ASSERT_TRUE (pumpMessages (20000, [&processor] { return processor.platform->isAudioRunning(); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&processor] { return processor.platform->isAudioRunning(); }));
 
     // The next key as the user clicks it: the step waits for the fader to mute
     // the output. An audio thread held up for 100 ms (a busy machine) counts as
@@ -154,7 +154,7 @@ TEST_F (EditorLifetime, AFadedPresetStepLandsAfterTheWindowClosed)
     decltype (std::declval<corvane::Platform&>().browseOrder (1)) next;
     for (int tries = 1;; ++tries)
     {
-        ASSERT_TRUE (pumpMessages (20000, [&processor] { return processor.platform->isAudioRunning(); }));
+        ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&processor] { return processor.platform->isAudioRunning(); }));
         auto editor = openEditor (processor);
         auto window = std::make_unique<gui::TestWindow> (*editor);
         ASSERT_TRUE (window->isReady());
@@ -172,11 +172,11 @@ TEST_F (EditorLifetime, AFadedPresetStepLandsAfterTheWindowClosed)
         }
     }
 
-    ASSERT_TRUE (pumpMessages (20000, [&] { return processor.platform->currentName() == next->name; }))
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return processor.platform->currentName() == next->name; }))
         << processor.platform->currentName();
     for (const auto& value : next->values)
         EXPECT_NEAR (plainValue (processor, value.name.toString().toRawUTF8()), (float) value.value, 1.0e-4f) << value.name.toString();
-    EXPECT_TRUE (pumpMessages (20000, [&processor] { return ! processor.platform->isSwitchPending(); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&processor] { return ! processor.platform->isSwitchPending(); }));
     EXPECT_GT (audio.blocks(), 0);
 }
 } // namespace

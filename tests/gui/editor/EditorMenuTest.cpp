@@ -183,7 +183,7 @@ TEST_P (ControlMenuWindow, ARightClickOnALampOpensItsMenuAtThePointer)
     gui::saveScreenshot (gui::capture ({ editor.get(), menu }), "editor", "control-menu-" + percentOf (GetParam()));
 
     ASSERT_TRUE (gui::pickMenuItem ("GATE"));
-    EXPECT_TRUE (pumpMessages (20000, [this] { return plainValue (processor, "mode") == 2.0f; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return plainValue (processor, "mode") == 2.0f; }));
     EXPECT_EQ (log.of ("mode"), "bve");
 }
 
@@ -196,15 +196,15 @@ TEST_P (ControlMenuWindow, TypeAValueOpensTheBoxOverTheKnob)
     ASSERT_TRUE (gui::pickMenuItem (juce::String::fromUTF8 ("Type a value\xe2\x80\xa6")));
 
     auto& panel = editor->getPanel();
-    ASSERT_TRUE (pumpMessages (20000, [&panel] { return panel.getValueEditor() != nullptr; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&panel] { return panel.getValueEditor() != nullptr; }));
     auto* box = panel.getValueEditor();
     EXPECT_TRUE (box->isShowing());
     EXPECT_TRUE (knob->getBounds().contains (box->getBounds().getCentre()));
-    EXPECT_TRUE (pumpMessages (20000, [box] { return box->hasKeyboardFocus (false); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [box] { return box->hasKeyboardFocus (false); }));
 
     gui::typeText ("4.5");
     gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_TRUE (pumpMessages (20000, [this] { return plainValue (processor, "amount") == 4.5f; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return plainValue (processor, "amount") == 4.5f; }));
 }
 
 TEST_P (ControlMenuWindow, AControlsTooltipIsItsHelpLine)
@@ -216,7 +216,7 @@ TEST_P (ControlMenuWindow, AControlsTooltipIsItsHelpLine)
 
     gui::hover (*knob, centreOf (*knob));
     auto* tip = editor->getTooltipWindow();
-    ASSERT_TRUE (pumpMessages (20000, [tip] { return tip->isShowing(); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [tip] { return tip->isShowing(); }));
     EXPECT_EQ (tip->getTipFor (*knob), corvane::ui::controlHelpText ("mix"));
     // The tip grows with the window, as the text on the panel does.
     EXPECT_NEAR ((float) tip->getScreenBounds().getHeight(), (float) tip->getHeight() * GetParam(), 2.0f);

@@ -24,7 +24,7 @@ using vamor::test::pumpMessages;
 using Server = vamor::test::LoopbackHttpServer;
 namespace keys = kest::settings::keys;
 
-constexpr int deadlineMs = 20000;
+constexpr int deadlineMs = vamor::test::conditionDeadlineMs;
 const juce::String closedPort = "http://127.0.0.1:9/updates/vamor.json";
 
 enum class Kind
@@ -181,7 +181,7 @@ TEST_P (EditorOverlaysAtScale, EachOverlayCoversTheCanvasAndClosesOneTurnLater)
             // The card fills 328 canvas pixels of height, scaled with the window.
             const auto cardOnScreen = overlay->localAreaToGlobal (overlay->getCardBounds());
             EXPECT_NEAR ((float) cardOnScreen.getHeight(), x.cardHeight * scale, 2.0f);
-            ASSERT_TRUE (pumpMessages (20000, [&] { return overlay->hasKeyboardFocus (true); }));
+            ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return overlay->hasKeyboardFocus (true); }));
 
             if (how == Close::button)
                 screenshot ("editor-" + juce::String (nameOf (x.kind)));
@@ -207,7 +207,7 @@ TEST_P (EditorOverlaysAtScale, EachOverlayCoversTheCanvasAndClosesOneTurnLater)
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (dispatchPending());
     EXPECT_TRUE (gui::pressKey (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
-    EXPECT_TRUE (pumpMessages (20000, [&] { return plainValue (processor, "amount") != 7.0f; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return plainValue (processor, "amount") != 7.0f; }));
 }
 
 TEST_P (EditorOverlaysAtScale, TheBrowsersRowMenuIsScaledWithTheWindow)
@@ -294,7 +294,7 @@ TEST_F (EditorOverlays, BrowseAllOpensTheBrowserOnTheNextTurn)
     ASSERT_TRUE (dispatchPending());
     ASSERT_TRUE (dispatchPending());
     EXPECT_EQ (kindOf (*editor), Kind::browser);
-    EXPECT_TRUE (pumpMessages (20000, [&] { return editor->getOpenBrowser() != nullptr && editor->getOpenBrowser()->hasKeyboardFocus (true); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return editor->getOpenBrowser() != nullptr && editor->getOpenBrowser()->hasKeyboardFocus (true); }));
 }
 
 TEST_F (EditorOverlays, TheQuickStartSelectsTheCurrentPresetAndStartsATile)
@@ -305,7 +305,7 @@ TEST_F (EditorOverlays, TheQuickStartSelectsTheCurrentPresetAndStartsATile)
     auto& platform = *processor.platform;
 
     platform.loadFactoryPresetByName (tiles[2].presetName);
-    ASSERT_TRUE (pumpMessages (20000, [&] { return platform.currentName() == tiles[2].presetName; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return platform.currentName() == tiles[2].presetName; }));
     editor->showQuickStart (true);
     ASSERT_NE (editor->getOpenQuickStart(), nullptr);
     EXPECT_EQ (editor->getOpenQuickStart()->getSelected(), 2);
@@ -326,7 +326,7 @@ TEST_F (EditorOverlays, TheQuickStartSelectsTheCurrentPresetAndStartsATile)
     // A double click starts a tile: its factory preset loads and the quick start closes.
     auto* panel = editor->getOpenQuickStart();
     gui::doubleClick (*panel, corvane::ui::QuickStartPanel::tileBounds (0).toFloat().getCentre());
-    EXPECT_TRUE (pumpMessages (20000, [&] { return platform.currentName() == tiles[0].presetName
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return platform.currentName() == tiles[0].presetName
                                                   && platform.currentBank() == corvane::PresetBank::factory; }));
     ASSERT_TRUE (dispatchPending());
     EXPECT_EQ (kindOf (*editor), Kind::none);
@@ -342,9 +342,9 @@ TEST_F (EditorOverlays, TheBrowserLoadsAndKeepOpenIsASetting)
     // Without KEEP OPEN a click on a row loads its preset and the browser closes.
     gui::click (browser->getSearchBox());
     gui::typeText ("room nuke");
-    ASSERT_TRUE (pumpMessages (20000, [&] { return browser->visibleItems().size() == 1; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return browser->visibleItems().size() == 1; }));
     gui::click (*browser, rowPoint (*browser, 0));
-    EXPECT_TRUE (pumpMessages (20000, [&] { return processor.platform->currentName() == "Room Nuke"; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return processor.platform->currentName() == "Room Nuke"; }));
     ASSERT_TRUE (dispatchPending());
     EXPECT_EQ (kindOf (*editor), Kind::none);
     EXPECT_TRUE (editor->hasKeyboardFocus (false));
@@ -361,11 +361,11 @@ TEST_F (EditorOverlays, TheBrowserLoadsAndKeepOpenIsASetting)
     editor->showPresetBrowser (true);
     browser = editor->getOpenBrowser();
     EXPECT_TRUE (static_cast<kest::GlassButton*> (gui::buttonWithText (*browser, "KEEP OPEN"))->selected);
-    ASSERT_TRUE (pumpMessages (20000, [&] { return browser->hasKeyboardFocus (true); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return browser->hasKeyboardFocus (true); }));
     // With KEEP OPEN the arrow keys load as they go and the browser stays.
     const auto before = processor.platform->currentName();
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::downKey)));
-    EXPECT_TRUE (pumpMessages (20000, [&] { return processor.platform->currentName() != before; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return processor.platform->currentName() != before; }));
     ASSERT_TRUE (dispatchPending());
     EXPECT_EQ (kindOf (*editor), Kind::browser);
 
@@ -410,7 +410,7 @@ TEST_F (EditorOverlays, TheFirstOpenShowsTheQuickStartOnce)
     EXPECT_TRUE (kest::settings::readBool (keys::quickStartSeen, false));
     EXPECT_FALSE (kest::settings::readBool (keys::quickStartAtStartup, true));
     EXPECT_FALSE (kest::settings::contains (keys::quickStartShownOnce));
-    EXPECT_TRUE (pumpMessages (20000, [&] { return editor->getOpenQuickStart()->hasKeyboardFocus (true); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return editor->getOpenQuickStart()->hasKeyboardFocus (true); }));
     screenshot ("editor-first-open");
 
     // Arrow keys work at once; Return starts the tile.
@@ -597,12 +597,12 @@ TEST_F (EditorUpdates, TheKeysWorkAgainOnceAMessageOrAlertIsClosed)
     gui::click (*gui::buttonWithText (*message, "OK"));
     ASSERT_TRUE (gui::waitForNoAlert (deadlineMs));
     EXPECT_TRUE (gui::pressKey (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
-    EXPECT_TRUE (pumpMessages (20000, [&] { return plainValue (processor, "amount") != 7.0f; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return plainValue (processor, "amount") != 7.0f; }));
 
     // LATER on the update alert over the about card: Escape closes the card.
     serve ("1.2.0");
     auto& card = aboutCard();
-    ASSERT_TRUE (pumpMessages (20000, [&] { return editor->getOverlay()->hasKeyboardFocus (true); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return editor->getOverlay()->hasKeyboardFocus (true); }));
     gui::click (card.getCheckKey());
     auto* alert = gui::waitForAlert (deadlineMs);
     ASSERT_NE (alert, nullptr);

@@ -257,7 +257,7 @@ TEST_F (EditorWindow, ShortcutsUndoRedoAndCopyTheSlot)
 
     // A click on the panel gives it the keyboard focus; keys it leaves reach the editor.
     gui::click (editor->getPanel(), { 480.0f, 20.0f });
-    ASSERT_TRUE (pumpMessages (20000, [&editor] { return editor->getPanel().hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&editor] { return editor->getPanel().hasKeyboardFocus (false); }));
 
     // One knob gesture through the panel: one undo step.
     auto* amount = editor->getPanel().findControl ("amount");
@@ -290,7 +290,7 @@ TEST_F (EditorWindow, ShortcutsUndoRedoAndCopyTheSlot)
     {
         EXPECT_EQ (gui::pressKey (juce::KeyPress (c.key, juce::ModifierKeys (c.mods), 0)), c.used)
             << (char) c.key << " mods " << c.mods;
-        EXPECT_TRUE (pumpMessages (20000, [&] { return plainValue (processor, "amount") == c.amountAfter; }))
+        EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return plainValue (processor, "amount") == c.amountAfter; }))
             << (char) c.key << " mods " << c.mods << ": " << plainValue (processor, "amount");
     }
 
@@ -309,7 +309,7 @@ TEST_F (EditorWindow, ShortcutsUndoRedoAndCopyTheSlot)
     // Slot B holds the copy: after another change on A, B brings the copied value back.
     setPlainValue (processor, "amount", 7.0f);
     processor.platform->selectSlot (1);
-    EXPECT_TRUE (pumpMessages (20000, [&] { return processor.platform->activeSlot() == 1; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return processor.platform->activeSlot() == 1; }));
     EXPECT_EQ (plainValue (processor, "amount"), moved);
 }
 
@@ -328,7 +328,7 @@ TEST_F (EditorWindow, TopBarShowsThePresetBankAndSlot)
     {
         const juce::String label (entry.second);
         processor.platform->setCurrent ({ "Kick Room", entry.first, 0 });
-        EXPECT_TRUE (pumpMessages (20000, [&] { return bar.getBank() == label; })) << label;
+        EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return bar.getBank() == label; })) << label;
         EXPECT_EQ (bar.getPresetName(), "Kick Room");
     }
 
@@ -342,7 +342,7 @@ TEST_F (EditorWindow, TopBarShowsThePresetBankAndSlot)
     };
     EXPECT_EQ (copyKeyText(), juce::String::fromUTF8 ("A \xe2\x86\x92 B"));
     processor.platform->selectSlot (1);
-    EXPECT_TRUE (pumpMessages (20000, [&] { return bar.getSlot() == 1; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return bar.getSlot() == 1; }));
     EXPECT_EQ (copyKeyText(), juce::String::fromUTF8 ("B \xe2\x86\x92 A"));
 }
 } // namespace

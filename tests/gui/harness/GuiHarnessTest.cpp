@@ -186,7 +186,7 @@ TEST_P (GuiHarnessTest, MenuItemIsPickedThroughTheMenusOwnWindow)
     gui::saveScreenshot (gui::capture (*menu), "harness", "menu-" + percent());
 
     ASSERT_TRUE (gui::pickMenuItem ("Second"));
-    EXPECT_TRUE (vamor::test::pumpMessages (20000, [this] { return panel.chosen == 2; })) << panel.chosen;
+    EXPECT_TRUE (vamor::test::pumpMessages (vamor::test::conditionDeadlineMs, [this] { return panel.chosen == 2; })) << panel.chosen;
     EXPECT_TRUE (gui::waitForNoMenu());
 }
 

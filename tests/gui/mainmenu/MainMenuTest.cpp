@@ -369,7 +369,7 @@ TEST_F (MainMenu, EveryRowDoesWhatItSays)
         EXPECT_TRUE (run (fresh(), { row + dots }));
         auto* chooser = editor->getFileChooser();
         ASSERT_NE (chooser, nullptr) << row;
-        EXPECT_TRUE (pumpMessages (20000, [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }));
+        EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }));
         juce::Component::getCurrentlyModalComponent()->exitModalState (0);
         EXPECT_TRUE (dispatchPending());
     }
@@ -496,7 +496,7 @@ protected:
     bool closeMessageAndFlipTooltipsBack()
     {
         return gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)) && gui::waitForNoAlert() && openByClick() != nullptr
-            && gui::pickMenuItem ("Tooltips") && pumpMessages (20000, [this] { return editor->getTooltipWindow() != nullptr; });
+            && gui::pickMenuItem ("Tooltips") && pumpMessages (vamor::test::conditionDeadlineMs, [this] { return editor->getTooltipWindow() != nullptr; });
     }
 };
 
@@ -523,7 +523,7 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
     ASSERT_NE (smart, nullptr);
     ASSERT_NE (menuTipWindow(), nullptr) << "tips over the menu while it is open";
     gui::hover (*smart, { 40.0f, 10.0f });
-    ASSERT_TRUE (pumpMessages (20000, [this] { return menuTipWindow()->isVisible(); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return menuTipWindow()->isVisible(); }));
     EXPECT_EQ (menuTipWindow()->getTipFor (*smart), corvane::ui::controlHelpText ("smart"));
     EXPECT_FALSE (editor->getTooltipWindow()->isVisible()) << "the editor's own tips stay in its window";
     gui::saveScreenshot (gui::capture ({ editor.get(), menu, menuTipWindow() }), "mainmenu",
@@ -541,7 +541,7 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
     // The real pointer moves with each step: menus follow it between events.
     gui::hover (*gui::findMenuItem (*menu, "UI size"), { 40.0f, 10.0f });
     juce::Component::SafePointer<juce::Component> step;
-    ASSERT_TRUE (pumpMessages (20000, [&step]
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&step]
     {
         auto* top = gui::topmostMenuWindow();
         step = top != nullptr ? gui::findMenuItem (*top, "150 %") : nullptr;
@@ -552,10 +552,10 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
     ASSERT_NE (step, nullptr);
     gui::hover (*step, centreOf (*step));
     gui::click (*step);
-    EXPECT_TRUE (pumpMessages (20000, [this] { return editor->getWidth() == 1440; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return editor->getWidth() == 1440; }));
     EXPECT_EQ (editor->getHeight(), 510);
     EXPECT_FLOAT_EQ (processor.platform->uiScale(), 1.5f);
-    EXPECT_TRUE (pumpMessages (20000, [this] { return menuTipWindow() == nullptr; })) << "the menu's tips go with it";
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return menuTipWindow() == nullptr; })) << "the menu's tips go with it";
 }
 
 TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)

@@ -139,7 +139,7 @@ TEST_P (MenuLookWindow, RowsTakeTheLooksSizesAndArePickedByText)
     gui::saveScreenshot (gui::capture (*menu), "menus", "menu-" + percent());
 
     ASSERT_TRUE (gui::pickMenuItem ("Smart release"));
-    EXPECT_TRUE (pumpMessages (20000, [this] { return host.closed == 1; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return host.closed == 1; }));
     EXPECT_EQ (host.ran, juce::StringArray ("smart"));
     EXPECT_EQ (gui::topmostMenuWindow(), nullptr);
 }
@@ -158,14 +158,14 @@ TEST_P (MenuLookWindow, TooltipRowShowsItsTipAndRunsItsAction)
     ASSERT_NE (row, nullptr);
 
     gui::hover (*row, { 60.0f, 10.0f });
-    ASSERT_TRUE (pumpMessages (20000, [this, row] { return host.menuTips.getWindow()->isVisible() && row->isItemHighlighted(); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this, row] { return host.menuTips.getWindow()->isVisible() && row->isItemHighlighted(); }));
     EXPECT_EQ (host.menuTips.getWindow()->getTipFor (*row), row->getTooltip());
     EXPECT_FALSE (host.editorTips.isVisible()) << "the editor's own tooltip window sees only its own window";
 
     gui::saveScreenshot (gui::capture ({ menu, host.menuTips.getWindow() }), "menus", "menu-tooltip-" + percent());
 
     gui::click (*row, { 60.0f, 10.0f });
-    EXPECT_TRUE (pumpMessages (20000, [this] { return host.closed == 1; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return host.closed == 1; }));
     EXPECT_EQ (host.ran, juce::StringArray ("keep open"));
     EXPECT_EQ (host.menuTips.getWindow(), nullptr); // gone with the menu
 }
@@ -196,7 +196,7 @@ TEST_P (MenuLookWindow, SubmenuOpensFromTheKeyboardInTheSameLook)
     EXPECT_EQ (host.closed, 0);
 
     ASSERT_TRUE (gui::pickMenuItem ("60 Hz"));
-    EXPECT_TRUE (pumpMessages (20000, [this] { return host.closed == 1; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return host.closed == 1; }));
     EXPECT_EQ (host.ran, juce::StringArray ("60 Hz"));
 }
 

@@ -27,7 +27,7 @@ namespace gui = vamor::test::gui;
 using vamor::test::pumpMessages;
 using Server = vamor::test::LoopbackHttpServer;
 
-constexpr int deadlineMs = 20000;
+constexpr int deadlineMs = vamor::test::conditionDeadlineMs;
 
 // Stands in for an editor: the dialogs' parent.
 class Parent : public juce::Component

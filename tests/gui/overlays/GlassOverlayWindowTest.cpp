@@ -80,7 +80,7 @@ TEST_P (GlassOverlayWindow, CloseButtonEscapeAndOutsidePressAskToClose)
     gui::TestWindow window (canvas, GetParam());
     ASSERT_TRUE (window.isReady());
     open();
-    ASSERT_TRUE (pumpMessages (20000, [this] { return overlay->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return overlay->hasKeyboardFocus (false); }));
 
     gui::click (overlay->getCloseButton());
     EXPECT_EQ (closes, 1);

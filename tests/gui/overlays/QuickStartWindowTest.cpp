@@ -99,7 +99,7 @@ TEST_P (QuickStartWindow, ArrowKeysMoveAndReturnStarts)
     gui::TestWindow window (canvas, GetParam());
     ASSERT_TRUE (window.isReady());
     auto& panel = open (5);
-    ASSERT_TRUE (pumpMessages (20000, [&] { return panel.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return panel.hasKeyboardFocus (false); }));
 
     EXPECT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::rightKey)));
     EXPECT_EQ (panel.getSelected(), 0);
@@ -143,7 +143,7 @@ TEST_P (QuickStartWindow, ReturnAndEscapeStayThePanelsWhicheverKeyWasClickedLast
     gui::TestWindow window (canvas, GetParam());
     ASSERT_TRUE (window.isReady());
     auto& panel = open (4);
-    ASSERT_TRUE (pumpMessages (20000, [&] { return panel.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return panel.hasKeyboardFocus (false); }));
     auto& toggle = panel.getShowAtStartupToggle();
     const auto picked = juce::StringArray ("pick " + corvane::quickStartTiles()[4].presetName, "close");
 

@@ -157,7 +157,7 @@ TEST_P (PanelFigures, EveryPrintedFigureKeepsTheLoopsOfItsDigits)
 {
     // The panel's own image set for this scale, not the other one standing in.
     const auto hiRes = scale() > 1.01f;
-    ASSERT_TRUE (pumpMessages (20000, [hiRes] { return isPanelImageSetReady (hiRes); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [hiRes] { return isPanelImageSetReady (hiRes); }));
     ASSERT_TRUE (waitFrames (panel, 2));
 
     const auto shot = gui::capture (panel);

@@ -118,7 +118,7 @@ protected:
         // busy X server lets through only frames later: wait for that too.
         gui::capture (panel);
         probe.wholeWindowPaints = 0;
-        ASSERT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
+        ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return probe.wholeWindowPaints > 0; }));
         ASSERT_TRUE (waitFrames (panel, 5));
         probe.paints.clear();
         probe.wholeWindowPaints = 0;
@@ -162,7 +162,7 @@ protected:
     {
         auto* requests = new RepaintRequests (panel);
         panel.setCachedComponentImage (requests); // repaints the whole panel once
-        EXPECT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
+        EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return probe.wholeWindowPaints > 0; }));
         EXPECT_TRUE (waitFrames (panel, 5));
         requests->asked.clear();
         probe.paints.clear();
@@ -211,9 +211,9 @@ TEST_P (Repaints, HostAutomationRepaintsThatKnobWithinAFrame)
         probe.wholeWindowPaints = 0;
         const auto frame = panel.getFrameCount();
         processor.parameters.getParameter (ids::output)->setValue (tries % 2 == 1 ? 0.9f : 0.8f);
-        ASSERT_TRUE (pumpMessages (20000, [&] { return ! requests.asked.empty(); })) << "no repaint asked for";
+        ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return ! requests.asked.empty(); })) << "no repaint asked for";
         EXPECT_EQ (requests.asked.front().frame, frame + 1) << "asked for in the first frame after the change";
-        ASSERT_TRUE (pumpMessages (20000, [&] { return ! probe.paints.empty() || probe.wholeWindowPaints > 0; }));
+        ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return ! probe.paints.empty() || probe.wholeWindowPaints > 0; }));
         ASSERT_TRUE (waitFrames (panel, 3));
         if (! probe.paints.empty() || tries == 5)
             break;
@@ -269,7 +269,7 @@ TEST_P (Repaints, AnArmedLearnTargetRepaintsItsOutlineOnly)
     auto& requests = watchRepaintRequests();
     panel.setLearnState (ids::release, {}); // repaints the whole panel once, at once
     requests.asked.clear();
-    ASSERT_TRUE (pumpMessages (20000, [this] { return probe.wholeWindowPaints > 0; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return probe.wholeWindowPaints > 0; }));
     probe.paints.clear();
     probe.wholeWindowPaints = 0;
     ASSERT_TRUE (waitFrames (panel, 20));

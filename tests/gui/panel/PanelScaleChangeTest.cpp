@@ -45,7 +45,7 @@ TEST_F (PanelScaleChange, PaintsWithTheImagesAtHandUntilItsOwnAreDecodedElsewher
     // Shown at 100 %: the small images are decoded for the first paint.
     window = std::make_unique<gui::TestWindow> (panel, 1.0f);
     ASSERT_TRUE (window->isReady());
-    ASSERT_TRUE (pumpMessages (20000, [this] { return panel.paints > 0; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return panel.paints > 0; }));
     ASSERT_TRUE (isPanelImageSetReady (false));
     ASSERT_FALSE (isPanelImageSetReady (true));
 
@@ -59,10 +59,10 @@ TEST_F (PanelScaleChange, PaintsWithTheImagesAtHandUntilItsOwnAreDecodedElsewher
 
     // The large set arrives from its threads and the panel repaints by itself.
     const auto paintsBefore = panel.paints;
-    ASSERT_TRUE (pumpMessages (20000, [this] { return ! panel.isWaitingForImages(); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return ! panel.isWaitingForImages(); }));
     EXPECT_TRUE (isPanelImageSetReady (true));
     EXPECT_TRUE (cachedPanelImage ({ "amount_2x.png", knobFrame }).isValid());
-    EXPECT_TRUE (pumpMessages (20000, [&] { return panel.paints > paintsBefore; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return panel.paints > paintsBefore; }));
 
     const auto final = panel.createComponentSnapshot (panel.getLocalBounds(), true, 2.0f);
     EXPECT_FALSE (panel.isWaitingForImages());

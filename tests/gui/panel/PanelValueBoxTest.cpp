@@ -20,7 +20,7 @@ public:
         panel.showValueEditor (id);
         auto* box = panel.getValueEditor();
         if (box != nullptr)
-            pumpMessages (20000, [box] { return box->hasKeyboardFocus (false); });
+            pumpMessages (vamor::test::conditionDeadlineMs, [box] { return box->hasKeyboardFocus (false); });
         return box;
     }
 
@@ -28,7 +28,7 @@ public:
     // and is deleted on a later turn.
     bool closed (juce::Component::SafePointer<juce::TextEditor> box)
     {
-        return pumpMessages (20000, [&] { return panel.getValueEditor() == nullptr && box == nullptr; });
+        return pumpMessages (vamor::test::conditionDeadlineMs, [&] { return panel.getValueEditor() == nullptr && box == nullptr; });
     }
 
 };
@@ -45,7 +45,7 @@ TEST_P (ValueBox, CtrlClickOnAKnobOpensItOverTheKnobWithTheValueSelected)
     EXPECT_EQ (box->getText(), "1.5");
     EXPECT_EQ (box->getHighlightedText(), "1.5");
     EXPECT_TRUE (host.events.empty());
-    ASSERT_TRUE (pumpMessages (20000, [box] { return box->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [box] { return box->hasKeyboardFocus (false); }));
     gui::saveScreenshot (gui::capture (panel), "panel", "panel_" + percent() + "_valuebox");
 
     // Ctrl on a lamp is a plain click.
@@ -141,7 +141,7 @@ TEST_P (ValueBox, APanelDeletedWithACloseStillPendingIsNoHarm)
     // Messages run in order: once this one has run, so has the pending close.
     bool ran = false;
     juce::MessageManager::callAsync ([&ran] { ran = true; });
-    EXPECT_TRUE (pumpMessages (20000, [&] { return ran; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return ran; }));
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, ValueBox, ::testing::Values (0.75f, 1.0f, 2.0f), gui::scaleName);

@@ -214,7 +214,7 @@ TEST_P (PanelWindow, PowerSwitchesBypassAndDimsAllButItself)
 
     gui::click (power);
     EXPECT_FLOAT_EQ (normalised (ids::bypass), 1.0f);
-    ASSERT_TRUE (pumpMessages (20000, [&] { return panel.getDim() < 0.16f; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return panel.getDim() < 0.16f; }));
     const auto bypassed = gui::capture (panel);
 
     // The power lamp goes dark, the autogain lamp (on by default) and the meter dim.

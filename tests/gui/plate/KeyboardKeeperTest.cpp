@@ -59,7 +59,7 @@ TEST_F (KeyboardKeeperTest, TheWindowGettingTheFocusBackCannotGiveItToAComponent
     window.getPeer()->handleFocusLoss();
     scene.field.grabKeyboardFocus();
     window.getPeer()->handleFocusGain();
-    EXPECT_TRUE (pumpMessages (20000, [&] { return scene.field.hasKeyboardFocus (false); }))
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return scene.field.hasKeyboardFocus (false); }))
         << "the framework gives it back to the component behind; the keeper takes it";
 
     // What is in front of the cover, and the parent itself, may have it.

@@ -93,7 +93,7 @@ protected:
         plate = Plate::show (parent, nameEditable ? "Save preset" : "Edit preset", nameEditable, std::move (values),
                              options, [this] (const Plate::Values& v) { saved.push_back (v); return accept; }, editorScale);
         auto& first = nameEditable ? plate->getNameBox() : plate->getDescriptionBox();
-        EXPECT_TRUE (vamor::test::pumpMessages (20000, [&] { return first.hasKeyboardFocus (true); }));
+        EXPECT_TRUE (vamor::test::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return first.hasKeyboardFocus (true); }));
         return plate;
     }
 
@@ -115,7 +115,7 @@ protected:
         return shot;
     }
 
-    bool settle (const std::function<bool()>& condition) { return vamor::test::pumpMessages (20000, condition); }
+    bool settle (const std::function<bool()>& condition) { return vamor::test::pumpMessages (vamor::test::conditionDeadlineMs, condition); }
 
     EditorStandIn parent;
     juce::Component::SafePointer<Plate> plate;

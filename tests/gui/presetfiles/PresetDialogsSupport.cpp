@@ -64,7 +64,7 @@ kest::PresetMetaPlate* PresetDialogs::plate()
 kest::PresetMetaPlate* PresetDialogs::waitForPlate()
 {
     kest::PresetMetaPlate* found = nullptr;
-    pumpMessages (20000, [&]
+    pumpMessages (vamor::test::conditionDeadlineMs, [&]
     {
         found = plate();
         return found != nullptr
@@ -119,7 +119,7 @@ bool pressAlertButton (juce::AlertWindow& alert, const juce::String& text)
 juce::FileChooserDialogBox* waitForChooser()
 {
     juce::FileChooserDialogBox* chooser = nullptr;
-    pumpMessages (20000, [&]
+    pumpMessages (vamor::test::conditionDeadlineMs, [&]
     {
         chooser = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
         return chooser != nullptr && chooser->isShowing() && chooser->getPeer() != nullptr;
@@ -141,7 +141,7 @@ bool chooseFile (juce::FileChooserDialogBox& chooser, const juce::String& name)
 
     // The dialog enables its button once the browser has told it of the new name.
     auto* ok = gui::buttonWithText (chooser, browser->getActionVerb());
-    if (ok == nullptr || ! pumpMessages (20000, [ok] { return ok->isEnabled(); }))
+    if (ok == nullptr || ! pumpMessages (vamor::test::conditionDeadlineMs, [ok] { return ok->isEnabled(); }))
         return false;
     gui::click (*ok);
     return true;
@@ -153,6 +153,6 @@ bool cancelChooser (juce::FileChooserDialogBox& chooser)
     if (cancel == nullptr)
         return false;
     gui::click (*cancel);
-    return pumpMessages (20000, [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) == nullptr; });
+    return pumpMessages (vamor::test::conditionDeadlineMs, [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) == nullptr; });
 }
 } // namespace vamor::test::presetdialogs

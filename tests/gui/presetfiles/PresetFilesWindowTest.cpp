@@ -41,19 +41,19 @@ TEST_P (PresetFilesAtScale, SaveOnInitOpensTheSaveCardThatWritesTheFileAndMakesI
 
     gui::typeText ("Kick Bus");
     gui::click (*card, card->chipLayout().rects.back().toFloat().getCentre());
-    ASSERT_TRUE (pumpMessages (20000, [card] { return card->getTagBox().hasKeyboardFocus (true); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [card] { return card->getTagBox().hasKeyboardFocus (true); }));
     gui::typeText ("Punchy, #Drums,");
-    EXPECT_TRUE (pumpMessages (20000, [card] { return card->getTags() == juce::StringArray ("punchy", "drums"); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [card] { return card->getTags() == juce::StringArray ("punchy", "drums"); }));
     gui::typeText ("PARA");
     EXPECT_EQ (card->completeTag(), "parallel") << "the factory tags are offered";
     gui::pressKey (juce::KeyPress (juce::KeyPress::tabKey));
-    EXPECT_TRUE (pumpMessages (20000, [card] { return card->getTags().contains ("parallel"); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [card] { return card->getTags().contains ("parallel"); }));
     shoot ("save-card-filled");
 
     setPlainValue (processor, "amount", 6.5f);
     gui::click (*card, kest::plateLayout::saveKey (card->getCardBounds()).toFloat().getCentre());
     const auto file = corvane::userPresetFile ("Kick Bus");
-    ASSERT_TRUE (pumpMessages (20000, [&file] { return file.existsAsFile(); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&file] { return file.existsAsFile(); }));
 
     const auto record = corvane::readPresetFile (file);
     ASSERT_TRUE (record.has_value());
@@ -62,12 +62,12 @@ TEST_P (PresetFilesAtScale, SaveOnInitOpensTheSaveCardThatWritesTheFileAndMakesI
     EXPECT_FLOAT_EQ ((float) record->values["amount"], 6.5f);
     EXPECT_EQ (processor.platform->currentName(), "Kick Bus");
     EXPECT_EQ (processor.platform->currentBank(), corvane::PresetBank::user);
-    EXPECT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return plate() == nullptr; }));
 
     // SAVE now rewrites that preset with the current values and its metadata, without a card.
     setPlainValue (processor, "amount", 3.0f);
     gui::click (*topKey ("SAVE"));
-    ASSERT_TRUE (pumpMessages (20000, [&file] { return corvane::readPresetFile (file)->values["amount"].equals (3.0); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&file] { return corvane::readPresetFile (file)->values["amount"].equals (3.0); }));
     EXPECT_EQ (corvane::readPresetFile (file)->meta.tags, juce::StringArray ({ "punchy", "drums", "parallel" }));
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (plate(), nullptr);
@@ -107,7 +107,7 @@ TEST_P (PresetFilesAtScale, ATakenNameAsksAndOnlyReplaceRewritesIt)
     ASSERT_EQ (plate(), card);
     EXPECT_FALSE (card->isClosing());
     EXPECT_EQ (card->getNameBox().getText(), "Bass");
-    ASSERT_TRUE (pumpMessages (20000, [card] { return card->getNameBox().hasKeyboardFocus (true); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [card] { return card->getNameBox().hasKeyboardFocus (true); }));
 
     // The name is quoted as its file name: "Bass:" is the file Bass. REPLACE saves and closes the card.
     card->getNameBox().selectAll();
@@ -117,9 +117,9 @@ TEST_P (PresetFilesAtScale, ATakenNameAsksAndOnlyReplaceRewritesIt)
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (messageOf (*question), "A preset named \"Bass\" exists. Replace it?");
     ASSERT_TRUE (pressAlertButton (*question, "REPLACE"));
-    ASSERT_TRUE (pumpMessages (20000, [&file] { return corvane::readPresetFile (file)->values["amount"].equals (9.0); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&file] { return corvane::readPresetFile (file)->values["amount"].equals (9.0); }));
     EXPECT_EQ (processor.platform->currentName(), "Bass");
-    EXPECT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return plate() == nullptr; }));
 }
 
 // What is wrong with a typed name is said in the card, which stays open with
@@ -152,7 +152,7 @@ TEST_P (PresetFilesAtScale, ANameNoFileCanHaveIsSaidInTheCardThatStaysOpen)
         card->getNameBox().selectAll();
         card->getNameBox().insertTextAtCaret (c.typed);
         gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (pumpMessages (20000, [&] { return plate() == card && card->getProblem() == c.said; }))
+        ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return plate() == card && card->getProblem() == c.said; }))
             << c.typed << ": " << (plate() == card ? card->getProblem() : juce::String ("the card closed"));
         EXPECT_EQ (plate(), card);
         EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
@@ -164,12 +164,12 @@ TEST_P (PresetFilesAtScale, ANameNoFileCanHaveIsSaidInTheCardThatStaysOpen)
     // Typing clears what was said; a name that fits saves with all the rest.
     card->getNameBox().selectAll();
     gui::typeText (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 100));
-    ASSERT_TRUE (pumpMessages (20000, [card] { return card->getProblem().isEmpty(); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [card] { return card->getProblem().isEmpty(); }));
     gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
     const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 100);
-    ASSERT_TRUE (pumpMessages (20000, [&name] { return corvane::userPresetFile (name).existsAsFile(); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&name] { return corvane::userPresetFile (name).existsAsFile(); }));
     EXPECT_EQ (corvane::readPresetFile (corvane::userPresetFile (name))->meta.description, "Round and warm");
-    EXPECT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return plate() == nullptr; }));
 }
 
 // The browser's delete when the trash cannot take the file: the file stays
@@ -189,7 +189,7 @@ TEST_P (PresetFilesAtScale, WhenTheTrashCannotTakeAPresetTheEditorAsksBeforeDele
     ASSERT_NE (browser, nullptr);
     gui::click (browser->getSearchBox());
     gui::typeText ("doomed");
-    ASSERT_TRUE (pumpMessages (20000, [browser] { return namesListed (*browser) == juce::StringArray ("Doomed Kick"); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [browser] { return namesListed (*browser) == juce::StringArray ("Doomed Kick"); }));
     ASSERT_TRUE (dispatchPending());
 
     const auto deleteThroughTheRowMenu = [&]() -> juce::AlertWindow*
@@ -219,8 +219,8 @@ TEST_P (PresetFilesAtScale, WhenTheTrashCannotTakeAPresetTheEditorAsksBeforeDele
     question = deleteThroughTheRowMenu();
     ASSERT_NE (question, nullptr);
     ASSERT_TRUE (pressAlertButton (*question, "DELETE"));
-    ASSERT_TRUE (pumpMessages (20000, [&file] { return ! file.exists(); }));
-    EXPECT_TRUE (pumpMessages (20000, [browser] { return namesListed (*browser).isEmpty(); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&file] { return ! file.exists(); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [browser] { return namesListed (*browser).isEmpty(); }));
     EXPECT_TRUE (trash.existsAsFile());
 }
 
@@ -239,10 +239,10 @@ TEST_P (PresetFilesAtScale, APresetWhoseFileNameIsNotUtf8IsSavedAndEditedInItsOw
     const auto preset = corvane::userPresetPathOf (path);
 
     ASSERT_TRUE (processor.platform->loadUserPreset (preset));
-    ASSERT_TRUE (pumpMessages (20000, [this, &preset] { return processor.platform->currentName() == preset.name; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this, &preset] { return processor.platform->currentName() == preset.name; }));
     setPlainValue (processor, "amount", 7.0f);
     gui::click (*topKey ("SAVE"));
-    ASSERT_TRUE (pumpMessages (20000, [&stored] { return stored()->values["amount"].equals (7.0); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&stored] { return stored()->values["amount"].equals (7.0); }));
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (plate(), nullptr) << "saved in place, no SAVE AS card";
     EXPECT_EQ (stored()->meta.tags, juce::StringArray ("punchy"));
@@ -252,7 +252,7 @@ TEST_P (PresetFilesAtScale, APresetWhoseFileNameIsNotUtf8IsSavedAndEditedInItsOw
     ASSERT_NE (browser, nullptr);
     gui::click (browser->getSearchBox());
     gui::typeText ("caf");
-    ASSERT_TRUE (pumpMessages (20000, [browser, &preset] { return namesListed (*browser) == juce::StringArray (preset.name); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [browser, &preset] { return namesListed (*browser) == juce::StringArray (preset.name); }));
     ASSERT_TRUE (dispatchPending());
     gui::click (*browser, rowPoint (*browser, 0), juce::ModifierKeys::rightButtonModifier);
     ASSERT_TRUE (gui::pickMenuItem ("Edit category / tags..."));
@@ -265,8 +265,8 @@ TEST_P (PresetFilesAtScale, APresetWhoseFileNameIsNotUtf8IsSavedAndEditedInItsOw
     card->getDescriptionBox().selectAll();
     gui::typeText ("tight and dry");
     gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (pumpMessages (20000, [&stored] { return stored()->meta.description == "tight and dry"; }));
-    EXPECT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&stored] { return stored()->meta.description == "tight and dry"; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return plate() == nullptr; }));
     EXPECT_EQ (gui::topmostAlertWindow(), nullptr) << "no failure to report";
     EXPECT_EQ (stored()->meta.category, "Drums");
     EXPECT_TRUE (stored()->values["amount"].equals (7.0));
@@ -306,9 +306,9 @@ TEST_F (PresetDialogs, AnUnwritableFolderSaysSoAndKeepsTheCard)
     // Once the folder can be made, the same card saves.
     ASSERT_TRUE (corvane::userPresetsFolder().deleteFile());
     gui::click (*card, kest::plateLayout::saveKey (card->getCardBounds()).toFloat().getCentre());
-    ASSERT_TRUE (pumpMessages (20000, [] { return corvane::userPresetFile ("Lead").existsAsFile(); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [] { return corvane::userPresetFile ("Lead").existsAsFile(); }));
     EXPECT_EQ (corvane::readPresetFile (corvane::userPresetFile ("Lead"))->meta.description, "Bright and forward");
-    EXPECT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return plate() == nullptr; }));
 }
 
 TEST_F (PresetDialogs, TheEditCardKeepsTheNameAndRewritesOnlyTheMetadata)
@@ -330,11 +330,11 @@ TEST_F (PresetDialogs, TheEditCardKeepsTheNameAndRewritesOnlyTheMetadata)
     EXPECT_EQ (card->getCategoryIndex(), 3);
     shoot ("edit-card");
 
-    ASSERT_TRUE (pumpMessages (20000, [card] { return card->getDescriptionBox().hasKeyboardFocus (true); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [card] { return card->getDescriptionBox().hasKeyboardFocus (true); }));
     card->getDescriptionBox().selectAll();
     gui::typeText ("round low end");
     gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_TRUE (pumpMessages (20000, [] { return corvane::readPresetFile (corvane::userPresetFile ("Warm Bass"))->meta.description
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [] { return corvane::readPresetFile (corvane::userPresetFile ("Warm Bass"))->meta.description
                                                  == "round low end"; }));
 
     const auto after = corvane::readPresetFile (corvane::userPresetFile ("Warm Bass"));
@@ -360,11 +360,11 @@ TEST_F (PresetDialogs, TheEditCardKeepsACategoryTheListDoesNotKnow)
     shoot ("edit-card-unknown-category");
 
     gui::click (*card, card->chipLayout().rects.back().toFloat().getCentre());
-    ASSERT_TRUE (pumpMessages (20000, [card] { return card->getTagBox().hasKeyboardFocus (true); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [card] { return card->getTagBox().hasKeyboardFocus (true); }));
     gui::typeText ("close,");
-    ASSERT_TRUE (pumpMessages (20000, [card] { return card->getTags().contains ("close"); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [card] { return card->getTags().contains ("close"); }));
     gui::click (*card, kest::plateLayout::saveKey (card->getCardBounds()).toFloat().getCentre());
-    ASSERT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return plate() == nullptr; }));
 
     const auto after = corvane::readPresetFile (corvane::userPresetFile ("Voice Over"));
     EXPECT_EQ (after->meta.category, "Podcast");
@@ -389,7 +389,7 @@ TEST_F (PresetDialogs, TheBrowsersEditItemOpensTheEditCardOverItAndTheListFollow
     ASSERT_NE (browser, nullptr);
     gui::click (browser->getSearchBox());
     gui::typeText ("warm bass");
-    ASSERT_TRUE (pumpMessages (20000, [browser] { return namesListed (*browser) == juce::StringArray ("Warm Bass"); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [browser] { return namesListed (*browser) == juce::StringArray ("Warm Bass"); }));
     ASSERT_TRUE (dispatchPending()) << "the box tells the browser a message later";
 
     // The row menu's edit item, through the menu's own window.
@@ -407,7 +407,7 @@ TEST_F (PresetDialogs, TheBrowsersEditItemOpensTheEditCardOverItAndTheListFollow
     card->getDescriptionBox().selectAll();
     gui::typeText ("round low end");
     gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return plate() == nullptr; }));
     EXPECT_EQ (editor->getOpenBrowser(), browser) << "the browser stays open under the card";
     ASSERT_EQ (browser->visibleItems().size(), 1u);
     EXPECT_EQ (browser->visibleItems()[0].description, "round low end") << "the list shows the rewrite at once";
@@ -426,7 +426,7 @@ TEST_F (PresetDialogs, SaveAsFromTheBrowserSavesOverItAndItListsTheNewPreset)
     gui::click (*saveAs);
     ASSERT_NE (waitForPlate(), nullptr);
     gui::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return plate() == nullptr; }));
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (editor->getOpenBrowser(), browser);
 
@@ -437,8 +437,8 @@ TEST_F (PresetDialogs, SaveAsFromTheBrowserSavesOverItAndItListsTheNewPreset)
     shoot ("save-card-over-browser");
     gui::typeText ("Lead Vox");
     gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (pumpMessages (20000, [] { return corvane::userPresetFile ("Lead Vox").existsAsFile(); }));
-    ASSERT_TRUE (pumpMessages (20000, [this] { return plate() == nullptr; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [] { return corvane::userPresetFile ("Lead Vox").existsAsFile(); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return plate() == nullptr; }));
     EXPECT_EQ (editor->getOpenBrowser(), browser);
     EXPECT_TRUE (namesListed (*browser).contains ("Lead Vox"));
     EXPECT_EQ (processor.platform->currentName(), "Lead Vox");
@@ -478,7 +478,7 @@ TEST_F (PresetDialogs, ImportReadsOnlyPresetFilesOfThisProduct)
     auto* chooser = waitForChooser();
     ASSERT_NE (chooser, nullptr);
     ASSERT_TRUE (chooseFile (*chooser, preset.getFullPathName()));
-    EXPECT_TRUE (pumpMessages (20000, [this] { return processor.platform->currentName() == "Shared Kick"; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return processor.platform->currentName() == "Shared Kick"; }));
     EXPECT_EQ (processor.platform->currentBank(), corvane::PresetBank::file);
     EXPECT_FLOAT_EQ (plainValue (processor, "amount"), 5.5f);
     EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
@@ -535,7 +535,7 @@ TEST_F (PresetDialogs, ExportProposesTheCurrentNameAndAsksBeforeReplacingAFileTh
     question = exportAs ("Kick");
     ASSERT_NE (question, nullptr);
     ASSERT_TRUE (pressAlertButton (*question, "REPLACE"));
-    ASSERT_TRUE (pumpMessages (20000, [&kick] { return corvane::readPresetFile (kick)->values["amount"].equals (8.0); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&kick] { return corvane::readPresetFile (kick)->values["amount"].equals (8.0); }));
     EXPECT_EQ (processor.platform->currentName(), "Kick") << "an export into the presets folder becomes current";
     EXPECT_EQ (processor.platform->currentBank(), corvane::PresetBank::user);
 
@@ -545,7 +545,7 @@ TEST_F (PresetDialogs, ExportProposesTheCurrentNameAndAsksBeforeReplacingAFileTh
     ASSERT_NE (chooser, nullptr);
     EXPECT_EQ (browserOf (*chooser)->getSelectedFile (0).getFileName(), "Kick.vamor") << "named after the current preset";
     ASSERT_TRUE (chooseFile (*chooser, "Snare"));
-    EXPECT_TRUE (pumpMessages (20000, [] { return corvane::userPresetFile ("Snare").existsAsFile(); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [] { return corvane::userPresetFile ("Snare").existsAsFile(); }));
     EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
 }
 
@@ -561,7 +561,7 @@ TEST_F (PresetDialogs, ClosingTheEditorTakesItsChooserAndQuestionsAlong)
     juce::Component::SafePointer<juce::Component> chooser (waitForChooser());
     ASSERT_NE (chooser, nullptr);
     closeEditor();
-    EXPECT_TRUE (pumpMessages (20000, [&chooser] { return chooser == nullptr || ! chooser->isShowing(); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&chooser] { return chooser == nullptr || ! chooser->isShowing(); }));
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 
@@ -575,7 +575,7 @@ TEST_F (PresetDialogs, ClosingTheEditorTakesItsChooserAndQuestionsAlong)
     ASSERT_NE (question, nullptr);
     setPlainValue (processor, "amount", 8.0f);
     closeEditor();
-    EXPECT_TRUE (pumpMessages (20000, [&question] { return question == nullptr || ! question->isShowing(); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&question] { return question == nullptr || ! question->isShowing(); }));
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (kick.loadFileAsString(), before) << "no answer, no write";
 
@@ -589,7 +589,7 @@ TEST_F (PresetDialogs, ClosingTheEditorTakesItsChooserAndQuestionsAlong)
     ASSERT_NE (overwrite, nullptr) << "the chooser asks about a file it sees";
     shootScreen ("chooser-overwrite-question", *overwrite.getComponent());
     closeEditor();
-    EXPECT_TRUE (pumpMessages (20000, [&overwrite] { return overwrite == nullptr || ! overwrite->isShowing(); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&overwrite] { return overwrite == nullptr || ! overwrite->isShowing(); }));
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (kick.loadFileAsString(), before);

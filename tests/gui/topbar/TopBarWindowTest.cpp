@@ -91,7 +91,7 @@ TEST_P (TopBarWindow, EachKeyCallsItsOwnCallback)
     {
         calls.clear();
         gui::click (key (c.key));
-        EXPECT_TRUE (pumpMessages (20000, [this] { return ! calls.isEmpty(); })) << c.key;
+        EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return ! calls.isEmpty(); })) << c.key;
         EXPECT_EQ (calls.joinIntoString (","), c.call) << c.key;
 
         // A clicked key keeps no keyboard: Return does not click it again.
@@ -110,7 +110,7 @@ TEST_P (TopBarWindow, EachKeyCallsItsOwnCallback)
     calls.clear();
     gui::click (key ("undo"));
     gui::click (key ("redo"));
-    EXPECT_TRUE (pumpMessages (20000, [this] { return ! calls.isEmpty(); }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return ! calls.isEmpty(); }));
     EXPECT_EQ (calls.joinIntoString (","), "redo");
 }
 
@@ -121,7 +121,7 @@ TEST_P (TopBarWindow, KeysSitWhereTheyAreAimedAtWidth960)
     {
         calls.clear();
         gui::click (bar, { x, 19.0f });
-        EXPECT_TRUE (pumpMessages (20000, [this] { return ! calls.isEmpty(); })) << x;
+        EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return ! calls.isEmpty(); })) << x;
         EXPECT_EQ (calls.joinIntoString (","), call) << x;
     }
 }
@@ -207,7 +207,7 @@ TEST_P (TopBarWindow, CopiedShowsForNineHundredMillisecondsThenTheCurrentLabel)
     EXPECT_TRUE (vamor::test::dispatchPendingMessages());
     EXPECT_EQ (copy.getButtonText(), "COPIED") << "not restored at once";
 
-    ASSERT_TRUE (pumpMessages (20000, [&] { return copy.getButtonText() != "COPIED"; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return copy.getButtonText() != "COPIED"; }));
     EXPECT_EQ (*at850, "COPIED") << "restored before 850 ms had passed on the timers' clock";
     EXPECT_EQ (copy.getButtonText(), utf8 ("B \xe2\x86\x92 A"));
 }
@@ -230,7 +230,7 @@ TEST_P (TopBarWindow, ASecondCopyShowsCopiedForItsOwnFullTime)
     gui::click (copy);
     EXPECT_EQ (copy.getButtonText(), "COPIED");
 
-    ASSERT_TRUE (pumpMessages (20000, [&] { return copy.getButtonText() != "COPIED"; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return copy.getButtonText() != "COPIED"; }));
     EXPECT_EQ (*seen, "COPIED") << "the first click's restore cut the second's time short";
     EXPECT_EQ (copy.getButtonText(), utf8 ("A \xe2\x86\x92 B"));
 }
@@ -243,7 +243,7 @@ TEST_P (TopBarWindow, ABarClosedWithARestorePendingIsNoHarm)
 
     bool later = false;
     juce::Timer::callAfterDelay (1000, [&later] { later = true; });
-    EXPECT_TRUE (pumpMessages (20000, [&] { return later; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return later; }));
 }
 
 TEST_P (TopBarWindow, TheBackgroundIsMadeForTheWindowScale)

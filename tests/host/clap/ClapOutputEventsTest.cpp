@@ -252,7 +252,7 @@ TEST_F (ClapOutputEvents, AKnobDragOnThePanelIsOneGestureWithItsValues)
 
     auto& knob = *panel.findControl ("amount");
     ASSERT_TRUE (f.gui->show (f.plugin));
-    ASSERT_TRUE (vamor::test::pumpMessages (20000, [&] { return knob.isShowing(); }));
+    ASSERT_TRUE (vamor::test::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return knob.isShowing(); }));
     const auto from = knob.getLocalBounds().toFloat().getCentre();
     gui::drag (knob, from, from.translated (0.0f, -100.0f), 10);
 

@@ -68,11 +68,11 @@ TEST_P (Vst3EditorAtScale, OpensAtTheSizeItsStateStores)
     ASSERT_TRUE (window->isReady());
 
     const juce::Point<int> expected (juce::roundToInt (960.0f * scale), juce::roundToInt (340.0f * scale));
-    ASSERT_TRUE (pumpMessages (20000, [&] { return editor->getWidth() == expected.x && editor->getHeight() == expected.y; }))
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return editor->getWidth() == expected.x && editor->getHeight() == expected.y; }))
         << editor->getWidth() << " x " << editor->getHeight();
 
     // The plug-in's own window shows in the host's: its pixels, not the host's black.
-    ASSERT_TRUE (pumpMessages (20000, [&]
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&]
     {
         const auto pixel = gui::capture (*editor, { expected.x / 2, expected.y / 2, 1, 1 });
         return pixel.isValid() && pixel.getPixelAt (0, 0) != juce::Colours::black;
@@ -92,11 +92,11 @@ TEST_F (Vst3Editor, OpensAtOneHundredPercentAndStoresAHostResize)
     ASSERT_NE (editor, nullptr);
     gui::TestWindow window (*editor);
     ASSERT_TRUE (window.isReady());
-    ASSERT_TRUE (pumpMessages (20000, [&] { return editor->getWidth() == 960 && editor->getHeight() == 340; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return editor->getWidth() == 960 && editor->getHeight() == 340; }));
     EXPECT_TRUE (std::isnan (storedUiSize (plugin)) || storedUiSize (plugin) == 0.0);
 
     editor->setSize (1200, 425);
-    EXPECT_TRUE (pumpMessages (20000, [&] { return storedUiSize (plugin) == 1.25; })) << storedUiSize (plugin);
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return storedUiSize (plugin) == 1.25; })) << storedUiSize (plugin);
     EXPECT_EQ (editor->getWidth(), 1200);
     EXPECT_EQ (editor->getHeight(), 425);
 }
@@ -122,8 +122,8 @@ TEST_F (Vst3Editor, AClickedPresetStepLandsWhenTheWindowClosesAtOnce)
     auto window = std::make_unique<gui::TestWindow> (*editor);
     ASSERT_TRUE (window->isReady());
     // Shown: the plug-in's pixels where the host's window is black.
-    ASSERT_TRUE (pumpMessages (20000, [&] { return me::showsThePanelPixel (gui::capture (*editor, me::panelPixel())); }));
-    ASSERT_TRUE (pumpMessages (20000, [&] { return audio.blocks() > 20; }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return me::showsThePanelPixel (gui::capture (*editor, me::panelPixel())); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return audio.blocks() > 20; }));
     ASSERT_FALSE (audio.quietAfter (0));
 
     // A real click as the X server delivers it to the plug-in's own window.
@@ -148,6 +148,6 @@ TEST_F (Vst3Editor, AClickedPresetStepLandsWhenTheWindowClosesAtOnce)
     window.reset();
     editor.reset();
 
-    EXPECT_TRUE (pumpMessages (20000, landed)) << "the preset after Init: " << next->name;
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, landed)) << "the preset after Init: " << next->name;
 }
 } // namespace

@@ -84,7 +84,7 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     EXPECT_EQ (parent->countChildren(), 0);
     instance.reset();
     parent.reset();
-    EXPECT_TRUE (vamor::test::waitUntil (20000, [&] { return gui::x11::viewableWindowCount() == windowsBefore; }))
+    EXPECT_TRUE (vamor::test::waitUntil (vamor::test::conditionDeadlineMs, [&] { return gui::x11::viewableWindowCount() == windowsBefore; }))
         << gui::x11::viewableWindowCount() << " windows, " << windowsBefore << " before";
 
     // The next window opens without it.

@@ -40,10 +40,10 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     gui::x11::installErrorRecorder();
 
     // The quick start shows over the panel, and the daily check waits on the silent server.
-    ASSERT_TRUE (pumpMessages (20000, [&] { return showsQuickStart (*editor); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return showsQuickStart (*editor); }));
     gui::saveScreenshot (gui::capture (*editor), "overlays", "host-vst3-first-open-100");
-    EXPECT_TRUE (pumpMessages (20000, [] { return (bool) ho::readSettingOnDisk ("quickStartSeen"); }));
-    ASSERT_TRUE (pumpMessages (20000, [&] { return silent.requests().size() == 1; }));
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [] { return (bool) ho::readSettingOnDisk ("quickStartSeen"); }));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return silent.requests().size() == 1; }));
 
     // The host closes the window with the quick start open, then the instance:
     // neither waits for the check, and no window of the module stays.
@@ -54,7 +54,7 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     plugin.reset();
     const auto closeWithCheckMs = juce::Time::getMillisecondCounterHiRes() - started;
     const auto heldUpMs = watch.stop();
-    EXPECT_TRUE (pumpMessages (20000, [&] { return gui::x11::viewableWindowCount() == windowsBefore; }))
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return gui::x11::viewableWindowCount() == windowsBefore; }))
         << gui::x11::viewableWindowCount() << " windows, " << windowsBefore << " before";
 
     // The next window opens without it.
@@ -64,7 +64,7 @@ TEST (Vst3Overlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     window = std::make_unique<gui::TestWindow> (*editor);
     ASSERT_TRUE (window->isReady());
     gui::x11::installErrorRecorder();
-    ASSERT_TRUE (pumpMessages (20000, [&]
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&]
     {
         const auto pixel = gui::capture (*editor, { 480, 170, 1, 1 });
         return pixel.isValid() && pixel.getPixelAt (0, 0) != juce::Colours::black;

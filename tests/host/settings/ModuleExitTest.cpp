@@ -49,7 +49,7 @@ TEST (ModuleExit, TheModuleRegistersNothingForTheProcessExit)
         ASSERT_NE (editor, nullptr);
         vamor::test::gui::TestWindow window (*editor);
         ASSERT_TRUE (window.isReady());
-        ASSERT_TRUE (vamor::test::pumpMessages (20000, [&]
+        ASSERT_TRUE (vamor::test::pumpMessages (vamor::test::conditionDeadlineMs, [&]
         {
             return vamor::test::gui::pixelAt (vamor::test::gui::capture (*editor), { 480, 170 }) != juce::Colours::black;
         }));

@@ -59,7 +59,7 @@ TEST (SettingsModules, BothModulesAndAnotherCopyInOneProcessKeepEachOthersChange
     gui::TestWindow vst3Window (*vst3Editor, 1.0f, { 0, 600 });
     ASSERT_TRUE (vst3Window.isReady());
 
-    const auto pumpUntil = [&] (const std::function<bool()>& condition, int deadlineMs = 20000)
+    const auto pumpUntil = [&] (const std::function<bool()>& condition, int deadlineMs = vamor::test::conditionDeadlineMs)
     {
         return clap.pumpUntil (deadlineMs, [&]
         {

@@ -109,6 +109,6 @@ TEST (StateCrossModule, ClapStateRestoresInTheVst3Module)
     const auto* amount = vamor::tools::findParameter (*vst3, "amount");
     ASSERT_NE (amount, nullptr);
     // The host hears of the restored values from the module on its message thread.
-    platformtest::pumpMessages (20000, [&] { return std::abs (amount->getValue() - 0.75f) <= 1e-6f; });
+    platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return std::abs (amount->getValue() - 0.75f) <= 1e-6f; });
     EXPECT_NEAR (amount->getValue(), 0.75f, 1e-6f);
 }

@@ -71,7 +71,7 @@ TEST (StateVst3, AStateRoundTripsThroughTheModule)
 
     b->setStateInformation (saved.getData(), (int) saved.getSize());
     // The host hears of the restored values from the module on its message thread.
-    platformtest::pumpMessages (20000, [&] { return valuesOf (*b) == valuesOf (*a); });
+    platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return valuesOf (*b) == valuesOf (*a); });
     EXPECT_EQ (valuesOf (*b), valuesOf (*a));
     EXPECT_EQ (b->getCurrentProgram(), 4);
 

@@ -47,7 +47,7 @@ bool fadedChangeTry()
     });
 
     // Let the engine settle, then ask for the change from the message thread.
-    const auto settled = platformtest::pumpMessages (20000, [&] { return rec.blocksDone.load() >= numBlocks / 3; });
+    const auto settled = platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return rec.blocksDone.load() >= numBlocks / 3; });
 
     bool ran = false;
     bool silentWhenRun = false;
@@ -62,14 +62,14 @@ bool fadedChangeTry()
     }, true);
     const auto ranInSchedule = ran;
 
-    platformtest::pumpMessages (20000, [&] { return rec.finished.load(); });
+    platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return rec.finished.load(); });
     audio.join();
 
     // Controller messages captured on the audio thread reach the message thread's apply step.
     auto& release = p.param (corvane::ids::release);
     const auto& range = release.getNormalisableRange();
     const auto learned = range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (64.0f / 127.0f)));
-    EXPECT_TRUE (platformtest::pumpMessages (20000, [&] { return ran && release.getValue() == learned; }))
+    EXPECT_TRUE (platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return ran && release.getValue() == learned; }))
         << "controller messages captured on the audio thread were applied on the message thread";
     EXPECT_TRUE (settled);
     if (! ran || ! settled)

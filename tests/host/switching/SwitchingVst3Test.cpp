@@ -30,10 +30,10 @@ bool programChangeTry (juce::AudioPluginInstance& plugin, int target)
     switching::Recording rec ((int) (1.5 * switching::sampleRate / switching::blockSize));
     std::thread audio ([&] { switching::playInRealTime (plugin, rec); });
 
-    platformtest::pumpMessages (20000, [&] { return rec.blocksDone.load() >= rec.numBlocks / 3; });
+    platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return rec.blocksDone.load() >= rec.numBlocks / 3; });
     const auto blockAtRequest = rec.blocksDone.load();
     plugin.setCurrentProgram (target);
-    platformtest::pumpMessages (20000, [&] { return rec.finished.load(); });
+    platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return rec.finished.load(); });
     audio.join();
     plugin.releaseResources();
 

@@ -115,7 +115,7 @@ void changeProgramsOneAfterAnother (HostedPlugin& plugin, const std::vector<Valu
     {
         const int program = sequence[i];
         plugin->setCurrentProgram (program);
-        platformtest::pumpMessages (20000, [&] { return holds (plugin, programs[(size_t) program]); });
+        platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return holds (plugin, programs[(size_t) program]); });
         ASSERT_TRUE (holds (plugin, programs[(size_t) program]))
             << what << ": change " << i << " to program " << program << " was not loaded within 2 s: "
             << differences (plugin, programs[(size_t) program]);
@@ -140,7 +140,7 @@ TEST (Vst3Programs, ManyChangesInARowWhileAudioRuns)
     const auto programs = expectedPrograms();
 
     AudioThread audio (plugin);
-    platformtest::pumpMessages (20000, [&] { return audio.blocks() >= 20; });
+    platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return audio.blocks() >= 20; });
     ASSERT_GE (audio.blocks(), 20);
 
     changeProgramsOneAfterAnother (plugin, programs, 60, "with audio");
@@ -157,7 +157,7 @@ TEST (Vst3Programs, ChangesAroundTheEndOfAudio)
     {
         {
             AudioThread audio (plugin);
-            platformtest::pumpMessages (20000, [&] { return audio.blocks() >= 10; });
+            platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return audio.blocks() >= 10; });
             changeProgramsOneAfterAnother (plugin, programs, 3, "audio running");
         }
         changeProgramsOneAfterAnother (plugin, programs, 3, "audio just stopped");

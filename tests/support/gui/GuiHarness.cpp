@@ -132,7 +132,7 @@ TestWindow::TestWindow (juce::Component& c, float s, juce::Point<int> topLeft)
 
     // No window manager maps or focuses for us: focus is asked for once the
     // server shows the window.
-    pumpMessages (20000, [this]
+    pumpMessages (vamor::test::conditionDeadlineMs, [this]
     {
         auto* peer = holder->getPeer();
         if (peer == nullptr || ! x11::isViewable (nativeWindowOf (*peer)))

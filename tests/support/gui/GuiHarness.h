@@ -109,12 +109,12 @@ juce::AlertWindow* topmostAlertWindow();
 // Waits up to deadlineMs for an alert window and returns the topmost one, null
 // when none showed. With `other`, for one other than that (the question that
 // follows another, which may be gone by then).
-juce::AlertWindow* waitForAlert (int deadlineMs = 20000, const juce::Component* other = nullptr);
+juce::AlertWindow* waitForAlert (int deadlineMs = vamor::test::conditionDeadlineMs, const juce::Component* other = nullptr);
 // Waits up to deadlineMs until no alert window shows; false when one still does.
-bool waitForNoAlert (int deadlineMs = 20000);
+bool waitForNoAlert (int deadlineMs = vamor::test::conditionDeadlineMs);
 // The same for popup menus: with `other`, for a submenu over that menu.
-juce::Component* waitForMenu (int deadlineMs = 20000, const juce::Component* other = nullptr);
-bool waitForNoMenu (int deadlineMs = 20000);
+juce::Component* waitForMenu (int deadlineMs = vamor::test::conditionDeadlineMs, const juce::Component* other = nullptr);
+bool waitForNoMenu (int deadlineMs = vamor::test::conditionDeadlineMs);
 // An alert's text as its accessible label carries it: title, ". ", message.
 juce::String alertText (juce::AlertWindow& alert);
 // The alert's buttons, left to right, joined with "|".
@@ -128,7 +128,7 @@ juce::Component* findMenuItem (juce::Component& menuWindow, const juce::String& 
 // Waits for a menu window, then moves onto the item and clicks it through the
 // menu window's peer once the menu accepts clicks (JUCE ignores a release in
 // the first 250 ms of a menu). Returns false when no such item showed up.
-bool pickMenuItem (const juce::String& text, int deadlineMs = 20000);
+bool pickMenuItem (const juce::String& text, int deadlineMs = vamor::test::conditionDeadlineMs);
 
 // What the screen shows where the window holding `c` lies, read back from the
 // X server once every pending repaint of every window there has reached it:

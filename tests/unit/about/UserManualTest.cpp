@@ -100,7 +100,7 @@ TEST_F (UserManual, OpensTheFirstCopyThatIsAFileAndThatOpens)
             opener.failing.add (moduleCopy().getFullPathName());
 
         corvane::ui::openFirstManual (locations());
-        EXPECT_TRUE (pumpMessages (20000, [&] { return opener.calls.size() >= c.opens; }));
+        EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return opener.calls.size() >= c.opens; }));
         // The next one starts only when the previous opener has failed.
         const juce::String targets[] = { documentsCopy().getFullPathName(), moduleCopy().getFullPathName(), page };
         EXPECT_EQ (opener.calls.size(), c.opens);

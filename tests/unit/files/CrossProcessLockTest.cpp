@@ -69,7 +69,7 @@ TEST (CrossProcessLock, AHolderTakingItAgainAtOnceDoesNotStarveOneThatWaits)
         }
     });
 
-    if (! vamor::test::waitUntil (20000, [&] { return rounds.load() >= 2; }))
+    if (! vamor::test::waitUntil (vamor::test::conditionDeadlineMs, [&] { return rounds.load() >= 2; }))
     {
         stop = true;
         busy.join();
@@ -82,7 +82,7 @@ TEST (CrossProcessLock, AHolderTakingItAgainAtOnceDoesNotStarveOneThatWaits)
     {
         // Each waiter comes while the holder has the lock again.
         const auto before = rounds.load();
-        if (! vamor::test::waitUntil (20000, [&] { return rounds.load() > before; }))
+        if (! vamor::test::waitUntil (vamor::test::conditionDeadlineMs, [&] { return rounds.load() > before; }))
             break;
         kest::CrossProcessLock waiter (lockFile, 20000);
         roundsWaited.push_back (rounds.load() - before - 1);

@@ -18,7 +18,7 @@ const bool proxiesCleared = []
 
 bool pumpUntil (const std::function<bool()>& done)
 {
-    return vamor::test::pumpMessages (20000, done);
+    return vamor::test::pumpMessages (vamor::test::conditionDeadlineMs, done);
 }
 
 void pumpFor (int milliseconds)

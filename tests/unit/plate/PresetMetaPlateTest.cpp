@@ -44,7 +44,7 @@ struct Shown
 
 bool waitUntilGone (const juce::Component::SafePointer<Plate>& plate)
 {
-    return vamor::test::pumpMessages (20000, [&] { return plate == nullptr; });
+    return vamor::test::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return plate == nullptr; });
 }
 } // namespace
 
@@ -228,7 +228,7 @@ TEST (PresetMetaPlate, EscapeClearsTheTagBoxFirstThenCloses)
     EXPECT_TRUE (shown.plate->getTags().isEmpty());
 
     box.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (vamor::test::pumpMessages (20000, [&] { return shown.plate == nullptr || shown.plate->isClosing(); }));
+    EXPECT_TRUE (vamor::test::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return shown.plate == nullptr || shown.plate->isClosing(); }));
     EXPECT_TRUE (waitUntilGone (shown.plate));
     EXPECT_TRUE (shown.saved.empty()) << "cancelling reports nothing";
 }

@@ -47,7 +47,7 @@ TEST_F (MidiLearnTest, ArmedParameterBindsToTheNextControllerAndMovesOnTheNextTi
     ChangeCounter changes;
     map.addChangeListener (&changes);
     map.armLearn ("amount");
-    platformtest::pumpMessages (20000, [&] { return changes.count >= 1; });
+    platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return changes.count >= 1; });
     EXPECT_EQ (changes.count, 1) << "arming is broadcast";
     send (7, 127);
     EXPECT_EQ (map.ccForParameter ("amount"), 7);
@@ -62,7 +62,7 @@ TEST_F (MidiLearnTest, ArmedParameterBindsToTheNextControllerAndMovesOnTheNextTi
     EXPECT_EQ (host.events, juce::StringArray (juce::String ("begin " + i), juce::String ("set " + i), juce::String ("end " + i))) << "one gesture";
     EXPECT_EQ (p.param (corvane::ids::amount).getValue(), 1.0f);
 
-    platformtest::pumpMessages (20000, [&] { return changes.count >= 2; });
+    platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return changes.count >= 2; });
     EXPECT_EQ (changes.count, 2) << "the new binding is broadcast after the tick";
     map.removeChangeListener (&changes);
 }

@@ -191,7 +191,7 @@ TEST (PlatformQueue, RunsAsSoonAsAudioStops)
         if (ran)
             return expectHeldUpPastAudio (blockAt, now());
 
-        EXPECT_TRUE (vamor::test::waitUntil (20000, [&] { return ! platform.isAudioRunning(); }));
+        EXPECT_TRUE (vamor::test::waitUntil (vamor::test::conditionDeadlineMs, [&] { return ! platform.isAudioRunning(); }));
         // Measured from before the block, which the queue stamps as it starts.
         const double stoppedAfter = now() - blockAt;
         platform.timerCallback();

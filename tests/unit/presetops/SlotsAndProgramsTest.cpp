@@ -114,7 +114,7 @@ TEST_F (HostPrograms, AChangeFromAnotherThreadLandsLaterOnTheMessageThread)
     EXPECT_EQ (p.processor.getCurrentProgram(), 0) << "not on the host's thread";
     EXPECT_EQ (platform.currentName(), "Init");
 
-    platformtest::pumpMessages (20000, [&] { return p.processor.getCurrentProgram() == 3; });
+    platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return p.processor.getCurrentProgram() == 3; });
     EXPECT_EQ (p.processor.getCurrentProgram(), 3);
     EXPECT_TRUE (holdsFactory (p, 3));
 }
@@ -178,7 +178,7 @@ TEST_F (HostPrograms, TheHostHearsOnlyOfChangesItDidNotMake)
 
     std::thread host ([&] { p.processor.setCurrentProgram (6); });
     host.join();
-    platformtest::pumpMessages (20000, [&] { return holdsFactory (p, 6); });
+    platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return holdsFactory (p, 6); });
     ASSERT_TRUE (holdsFactory (p, 6));
     EXPECT_EQ (changes.count, 0) << "asked for on another thread";
 

@@ -86,7 +86,7 @@ TEST_F (PanelImageSetFailures, NoImageAtAllStillEndsInAReadySet)
 TEST_F (PanelImageSetFailures, ASetDecodedInTheBackgroundArrivesWithoutTheImagesThatFailed)
 {
     decodePanelImageSetInBackground (largeSet, true, failingForLargeImages);
-    ASSERT_TRUE (vamor::test::pumpMessages (20000, [] { return takeDecodedPanelImageSets(); }));
+    ASSERT_TRUE (vamor::test::pumpMessages (vamor::test::conditionDeadlineMs, [] { return takeDecodedPanelImageSets(); }));
 
     EXPECT_TRUE (isPanelImageSetReady (true));
     EXPECT_FALSE (cachedPanelImage (largeSet[0]).isValid());

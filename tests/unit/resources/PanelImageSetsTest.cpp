@@ -23,7 +23,7 @@ protected:
     // Runs the message loop until a background set has been brought in, for at most ten seconds.
     static bool takeWithin10s()
     {
-        return vamor::test::pumpMessages (20000, [] { return takeDecodedPanelImageSets(); });
+        return vamor::test::pumpMessages (vamor::test::conditionDeadlineMs, [] { return takeDecodedPanelImageSets(); });
     }
 
     const std::vector<PanelImageKey> smallSet { { "bg_1x.jpg" }, { "amount_shadow_1x.png" }, { "amount_1x.png", 40 }, { "power_1x.png", 1 } };

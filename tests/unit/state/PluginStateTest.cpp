@@ -278,7 +278,7 @@ TEST (PluginState, RestoreFromAHostThreadTellsListenersOnTheMessageThread)
     std::thread host ([&] { p.processor.setStateInformation (state.getData(), (int) state.getSize()); });
     host.join();
     EXPECT_EQ (news.elsewhere.load(), 0);
-    EXPECT_TRUE (platformtest::pumpMessages (20000, [&] { return news.onMessageThread.load() > 0; }));
+    EXPECT_TRUE (platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return news.onMessageThread.load() > 0; }));
     EXPECT_EQ (news.onMessageThread.load(), 1);
     EXPECT_EQ (p.processor.getCurrentProgram(), corvane::factoryPresetIndex ("Room Nuke"));
 
