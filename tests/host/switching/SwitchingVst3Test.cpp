@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iostream>
 #include <thread>
 
@@ -28,7 +29,17 @@ bool programChangeTry (juce::AudioPluginInstance& plugin, int target)
     plugin.prepareToPlay (switching::sampleRate, switching::blockSize);
     const auto valuesBefore = parameterValues (plugin);
     switching::Recording rec ((int) (1.5 * switching::sampleRate / switching::blockSize));
-    std::thread audio ([&] { switching::playInRealTime (plugin, rec); });
+    // The first block that started after the host saw the new preset's values:
+    // the module reports them from its own message thread as the preset loads.
+    std::atomic<int> changeBlock { -1 };
+    std::thread audio ([&]
+    {
+        switching::playInRealTime (plugin, rec, [&] (int b)
+        {
+            if (changeBlock.load() < 0 && parameterValues (plugin) != valuesBefore)
+                changeBlock = b;
+        });
+    });
 
     platformtest::pumpMessages (vamor::test::conditionDeadlineMs, [&] { return rec.blocksDone.load() >= rec.numBlocks / 3; });
     const auto blockAtRequest = rec.blocksDone.load();
@@ -51,9 +62,12 @@ bool programChangeTry (juce::AudioPluginInstance& plugin, int target)
 
     const auto faded = shape.silenceStart >= (std::ptrdiff_t) blockAtRequest * switching::blockSize
                        && shape.silenceLength >= 1920 && stepAfter > 0.0f && clickFree;
-    if (! faded && switching::heldUp (rec, blockAtRequest - 1, shape))
+    // A module message thread held up past the recording's end loads the preset
+    // after it: nothing of the switch is in it.
+    if (! faded && (changeBlock.load() < 0 || switching::heldUp (rec, blockAtRequest - 1, shape)))
     {
-        std::cout << "held up, again: " << switching::describe (rec, blockAtRequest - 1, shape) << "\n";
+        std::cout << "held up, again: " << switching::describe (rec, blockAtRequest - 1, shape) << ", values changed in block "
+                  << changeBlock.load() << "\n";
         return false;
     }
 
