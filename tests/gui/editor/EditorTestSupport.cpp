@@ -108,7 +108,7 @@ juce::Point<float> centreOf (const juce::Component& c)
 void endWindowTest (std::unique_ptr<gui::TestWindow>* window, std::unique_ptr<VamorEditor>* editor)
 {
     juce::PopupMenu::dismissAllActiveMenus();
-    gui::waitForNoMenu (20000);
+    gui::waitForNoMenu();
     if (window != nullptr)
         window->reset();
     if (editor != nullptr)

@@ -531,7 +531,7 @@ TEST_P (MainMenuWindow, OpensUnderItsKeyWithHelpLinesAndSizeSteps)
 
     // The SOUND section with a choice open.
     gui::hover (*gui::findMenuItem (*menu, "Range"), { 40.0f, 10.0f });
-    auto* sub = gui::waitForMenu (20000, menu);
+    auto* sub = gui::waitForMenu (vamor::test::conditionDeadlineMs, menu);
     ASSERT_NE (sub, nullptr) << "the submenu opens on hover";
     ASSERT_NE (gui::findMenuItem (*sub, "60 dB"), nullptr);
     gui::saveScreenshot (gui::capture ({ editor.get(), menu, sub }), "mainmenu",
@@ -603,7 +603,7 @@ TEST_P (MainMenuWindow, ADamagedSettingsFileThatIsReplacedIsKeptAndToldOnce)
     show();
 
     // Another program left the file cut off: the favourites in it can't be read.
-    ASSERT_TRUE (kest::settings::flush (20000));
+    ASSERT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
     const auto file = kest::settings::folder().getChildFile ("settings.xml");
     const auto copy = kest::settings::folder().getChildFile ("settings.xml.damaged");
     copy.deleteFile();
@@ -623,7 +623,7 @@ TEST_P (MainMenuWindow, ADamagedSettingsFileThatIsReplacedIsKeptAndToldOnce)
 
     // The next change goes to the sound file it left, and says nothing.
     ASSERT_TRUE (closeMessageAndFlipTooltipsBack());
-    ASSERT_TRUE (kest::settings::flush (20000));
+    ASSERT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
     EXPECT_FALSE (kest::settings::hasSomethingToTell());
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (gui::topmostAlertWindow(), nullptr);

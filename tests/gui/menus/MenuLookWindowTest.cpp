@@ -189,7 +189,7 @@ TEST_P (MenuLookWindow, SubmenuOpensFromTheKeyboardInTheSameLook)
 
     // A row that only opens a submenu is no choice of its own: Right opens it.
     gui::pressKey (juce::KeyPress (juce::KeyPress::rightKey));
-    auto* sub = gui::waitForMenu (20000, menu);
+    auto* sub = gui::waitForMenu (vamor::test::conditionDeadlineMs, menu);
     ASSERT_NE (sub, nullptr) << "the menu closed or showed no submenu";
     ASSERT_NE (gui::findMenuItem (*sub, "90 Hz"), nullptr);
     gui::saveScreenshot (gui::capture (*sub), "menus", "submenu-" + percent());

@@ -88,7 +88,7 @@ juce::Point<float> centreOf (const juce::Component& c)
 bool waitFrames (VamorPanel& panel, int n)
 {
     const auto target = panel.getFrameCount() + n;
-    return pumpMessages (20000 + n * 1000, [&] { return panel.getFrameCount() >= target; });
+    return pumpMessages (vamor::test::conditionDeadlineMs + n * 1000, [&] { return panel.getFrameCount() >= target; });
 }
 
 float brightnessAt (const juce::Image& shot, VamorPanel& panel, juce::Point<float> at)

@@ -200,7 +200,7 @@ TEST_P (PresetFilesAtScale, WhenTheTrashCannotTakeAPresetTheEditorAsksBeforeDele
         auto* prompt = gui::waitForAlert();
         if (prompt == nullptr || ! pressAlertButton (*prompt, "Delete"))
             return nullptr;
-        return gui::waitForAlert (20000, prompt);
+        return gui::waitForAlert (vamor::test::conditionDeadlineMs, prompt);
     };
 
     auto* question = deleteThroughTheRowMenu();

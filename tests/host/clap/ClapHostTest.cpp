@@ -1,6 +1,7 @@
 #include "tests/host/clap/ClapTestHost.h"
 #include "tests/host/clap/X11TestWindow.h"
 #include "tests/support/JuceTestEnvironment.h"
+#include "tests/support/MessageLoop.h"
 
 #include "core/ParameterIds.h"
 #include "core/VamorProcessor.h"
@@ -693,7 +694,7 @@ TEST (ClapMainThread, ThePluginCallsMainThreadFunctionsFromTheMainThreadOnly)
     for (const int value : { 127, 0, 90 })
     {
         controllerValue = value;
-        EXPECT_TRUE (h.pumpUntil (20000, [&] { return std::abs (valueOf (h, "amount") - amountAt (value)) < 1.0e-4; })) << value;
+        EXPECT_TRUE (h.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return std::abs (valueOf (h, "amount") - amountAt (value)) < 1.0e-4; })) << value;
         ASSERT_TRUE (loadState (h, { bytes, bytes + learned.getSize() })) << "a state load while audio runs";
     }
 
@@ -919,21 +920,21 @@ TEST (ClapGui, EmbedsTheEditorInTheHostsX11Window)
     window.x11 = parent.getWindow();
     ASSERT_TRUE (gui->set_parent (h.plugin(), &window));
     ASSERT_TRUE (gui->show (h.plugin()));
-    h.pumpUntil (20000, [&] { return parent.countChildren() == 1 && h.fds.size() >= 2; });
+    h.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return parent.countChildren() == 1 && h.fds.size() >= 2; });
     EXPECT_EQ (parent.countChildren(), 1);
     EXPECT_GE (h.fds.size(), 2u) << "the X connection should be watched too";
 
     EXPECT_TRUE (gui->hide (h.plugin()));
     h.pump();
     gui->destroy (h.plugin());
-    h.pumpUntil (20000, [&] { return parent.countChildren() == 0; });
+    h.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return parent.countChildren() == 0; });
     EXPECT_EQ (parent.countChildren(), 0);
 
     // Again, then destroyed with the plug-in still showing it.
     ASSERT_TRUE (gui->create (h.plugin(), CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE (gui->set_parent (h.plugin(), &window));
     ASSERT_TRUE (gui->show (h.plugin()));
-    h.pumpUntil (20000, [&] { return parent.countChildren() == 1; });
+    h.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return parent.countChildren() == 1; });
     h.destroyPlugin();
     EXPECT_TRUE (h.fds.empty());
     EXPECT_TRUE (h.timers.empty());

@@ -225,7 +225,7 @@ TEST_F (ClapOutputEvents, LearnedControllersArriveAsGestures)
     EXPECT_EQ (vamor->platform->midiLearn().ccForParameter ("amount"), 20);
 
     std::vector<RecordedEvent> events;
-    f.host.pumpUntil (20000, [&]
+    f.host.pumpUntil (vamor::test::conditionDeadlineMs, [&]
     {
         if (f.host.flushRequests > 0)
             for (auto& e : f.flush())

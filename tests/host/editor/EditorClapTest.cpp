@@ -124,7 +124,7 @@ TEST_P (ClapEditorAtScale, OpensAtTheSizeItsStateStores)
 
     // Drawn into the host's window: the panel's pixels where the host's window is black.
     const juce::Rectangle<int> centre ((int) expected.x / 2, (int) expected.y / 2, 1, 1);
-    ASSERT_TRUE (pumpUntil (20000, [&]
+    ASSERT_TRUE (pumpUntil (vamor::test::conditionDeadlineMs, [&]
     {
         const auto pixel = gui::captureNativeWindow (parent.getWindow(), centre);
         return pixel.isValid() && pixel.getPixelAt (0, 0) != juce::Colours::black;
@@ -176,7 +176,7 @@ TEST_F (ClapEditor, TheMainMenuOpensAndItsSizeStepReachesTheHost)
 {
     X11TestWindow parent (2000, 800);
     show (parent);
-    ASSERT_TRUE (pumpUntil (20000, [&] { return me::showsThePanelPixel (gui::captureNativeWindow (parent.getWindow(), me::panelPixel())); }));
+    ASSERT_TRUE (pumpUntil (vamor::test::conditionDeadlineMs, [&] { return me::showsThePanelPixel (gui::captureNativeWindow (parent.getWindow(), me::panelPixel())); }));
 
     // The plug-in's menus are top-level windows of its own connection; a tip is smaller than any of them.
     std::vector<gui::x11::WindowArea> known;
@@ -201,14 +201,14 @@ TEST_F (ClapEditor, TheMainMenuOpensAndItsSizeStepReachesTheHost)
 
     ASSERT_TRUE (gui::x11::fakeClick (juce::roundToInt (me::menuKeyCentre.x), juce::roundToInt (me::menuKeyCentre.y)));
     gui::x11::WindowArea menu;
-    ASSERT_TRUE (pumpUntil (20000, [&] { return newMenu (menu); })) << "the main menu opens";
+    ASSERT_TRUE (pumpUntil (vamor::test::conditionDeadlineMs, [&] { return newMenu (menu); })) << "the main menu opens";
     EXPECT_GE (menu.width, 236);
     settle();
 
     // Drawn by the module: the menu's warm panel, not an empty window. The
     // menu's window shows before the module has drawn into it.
     juce::Colour panel;
-    EXPECT_TRUE (pumpUntil (20000, [&]
+    EXPECT_TRUE (pumpUntil (vamor::test::conditionDeadlineMs, [&]
     {
         const auto pixel = gui::captureScreen ({ menu.x + menu.width - 12, menu.y + menu.height / 2, 1, 1 });
         panel = pixel.isValid() ? pixel.getPixelAt (0, 0) : juce::Colour();
@@ -220,12 +220,12 @@ TEST_F (ClapEditor, TheMainMenuOpensAndItsSizeStepReachesTheHost)
     // Rows are 21 pixels inside a 10-pixel border, separators 9: "UI size" is the seventh row, after a separator.
     ASSERT_TRUE (gui::x11::fakeClick (menu.x + 40, menu.y + 10 + 6 * 21 + 9 + 10));
     gui::x11::WindowArea sizes;
-    ASSERT_TRUE (pumpUntil (20000, [&] { return newMenu (sizes); })) << "the size steps open";
+    ASSERT_TRUE (pumpUntil (vamor::test::conditionDeadlineMs, [&] { return newMenu (sizes); })) << "the size steps open";
     settle();
 
     // "150 %" is the fourth step.
     ASSERT_TRUE (gui::x11::fakeClick (sizes.x + 30, sizes.y + 10 + 3 * 21 + 10));
-    EXPECT_TRUE (pumpUntil (20000, [this]
+    EXPECT_TRUE (pumpUntil (vamor::test::conditionDeadlineMs, [this]
     {
         return std::find (host.resizeRequests.begin(), host.resizeRequests.end(), std::pair<uint32_t, uint32_t> (1440, 510))
                != host.resizeRequests.end();
@@ -267,7 +267,7 @@ TEST_F (ClapEditor, AClickedPresetStepLandsWhenTheWindowClosesAtOnce)
         return output.getMagnitude (0, RealTimeLoop::blockFrames);
     });
 
-    ASSERT_TRUE (pumpUntil (20000, [&] { return audio->blocks() > 20; }));
+    ASSERT_TRUE (pumpUntil (vamor::test::conditionDeadlineMs, [&] { return audio->blocks() > 20; }));
     ASSERT_FALSE (audio->quietAfter (0));
 
     // The parent lies at the screen's top left, the editor at the parent's.
@@ -289,7 +289,7 @@ TEST_F (ClapEditor, AClickedPresetStepLandsWhenTheWindowClosesAtOnce)
     ASSERT_TRUE (pumpUntil (me::clickLandsMs, [&] { return audio->quietAfter (clickedAt) || landed(); }));
     view->destroy (host.plugin());
 
-    EXPECT_TRUE (pumpUntil (20000, landed)) << "the preset after Init: " << next->name;
+    EXPECT_TRUE (pumpUntil (vamor::test::conditionDeadlineMs, landed)) << "the preset after Init: " << next->name;
 
     audio.reset();
     host.plugin()->stop_processing (host.plugin());

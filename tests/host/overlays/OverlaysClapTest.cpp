@@ -70,10 +70,10 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     // The test window and the module's framework each set an X error handler of their own.
     gui::x11::installErrorRecorder();
 
-    ASSERT_TRUE (instance->host.pumpUntil (20000, [&] { return showsQuickStart (*parent); }));
+    ASSERT_TRUE (instance->host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return showsQuickStart (*parent); }));
     gui::saveScreenshot (gui::captureNativeWindow (parent->getWindow()), "overlays", "host-clap-first-open-100");
-    EXPECT_TRUE (instance->host.pumpUntil (20000, [] { return (bool) ho::readSettingOnDisk ("quickStartSeen"); }));
-    ASSERT_TRUE (instance->host.pumpUntil (20000, [&] { return silent.requests().size() == 1; }));
+    EXPECT_TRUE (instance->host.pumpUntil (vamor::test::conditionDeadlineMs, [] { return (bool) ho::readSettingOnDisk ("quickStartSeen"); }));
+    ASSERT_TRUE (instance->host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return silent.requests().size() == 1; }));
 
     // Window and instance closed with the quick start open while the check waits.
     ho::HoldUpWatch watch;
@@ -91,7 +91,7 @@ TEST (ClapOverlays, TheFirstWindowShowsTheQuickStartAndClosingLeavesNothing)
     parent = std::make_unique<X11TestWindow> (1200, 500);
     instance = std::make_unique<Instance> (*parent);
     gui::x11::installErrorRecorder();
-    ASSERT_TRUE (instance->host.pumpUntil (20000, [&]
+    ASSERT_TRUE (instance->host.pumpUntil (vamor::test::conditionDeadlineMs, [&]
     {
         const auto pixel = gui::captureNativeWindow (parent->getWindow(), { 480, 170, 1, 1 });
         return pixel.isValid() && pixel.getPixelAt (0, 0) != juce::Colours::black;

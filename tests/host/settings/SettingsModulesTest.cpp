@@ -35,7 +35,7 @@ TEST (SettingsModules, BothModulesAndAnotherCopyInOneProcessKeepEachOthersChange
 {
     // No quick start over the windows' keys.
     kest::settings::write (kest::settings::keys::quickStartSeen, true);
-    ASSERT_TRUE (kest::settings::flush (20000));
+    ASSERT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
 
     // The CLAP module through the test host, in a plain window at the screen's top left.
     ClapModule clapModule (VAMOR_CLAP_PATH);

@@ -131,17 +131,17 @@ TEST (Vst3HostThread, ProgramChanges)
         if (withAudio)
         {
             host.startAudio();
-            ASSERT_TRUE (host.pumpUntil (20000, [&] { return host.blocks() > 20; }));
+            ASSERT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return host.blocks() > 20; }));
         }
 
         for (const int program : { 3, 11, 1, 18, 6 })
         {
             const auto expected = programValues (program);
             host.selectProgram (program);
-            ASSERT_TRUE (host.pumpUntil (20000, [&] { return holds (host, expected); })) << "program " << program;
+            ASSERT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return holds (host, expected); })) << "program " << program;
             if (withAudio)
             {
-                EXPECT_TRUE (host.pumpUntil (20000, [&] { return untold (host, initial, expected).empty(); }))
+                EXPECT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return untold (host, initial, expected).empty(); }))
                     << "program " << program << ": " << untold (host, initial, expected).size() << " changes never reached the host";
             }
         }
@@ -157,18 +157,18 @@ TEST (Vst3HostThread, StateRestoresWhileAudioRuns)
     Vst3TestHost host;
     ASSERT_TRUE (host.isReady());
     host.startAudio();
-    ASSERT_TRUE (host.pumpUntil (20000, [&] { return host.blocks() > 20; }));
+    ASSERT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return host.blocks() > 20; }));
 
     host.selectProgram (5);
     const auto five = programValues (5);
-    ASSERT_TRUE (host.pumpUntil (20000, [&] { return holds (host, five); }));
+    ASSERT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return holds (host, five); }));
     const auto saved = host.getState();
 
     for (const int program : { 2, 9, 14 })
     {
         host.selectProgram (program);
         const auto expected = programValues (program);
-        ASSERT_TRUE (host.pumpUntil (20000, [&] { return holds (host, expected); }));
+        ASSERT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return holds (host, expected); }));
 
         host.setState (saved);
         EXPECT_TRUE (holds (host, five)) << "a restore applies at once";
@@ -176,7 +176,7 @@ TEST (Vst3HostThread, StateRestoresWhileAudioRuns)
 
         host.selectProgram (program + 1);
         const auto after = programValues (program + 1);
-        ASSERT_TRUE (host.pumpUntil (20000, [&] { return holds (host, after); }));
+        ASSERT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return holds (host, after); }));
     }
 
     expectOnlyFromTheHostsThread (host, "state restores");
@@ -192,7 +192,7 @@ TEST (Vst3HostThread, TeardownRightAfterAChange)
         ASSERT_TRUE (host.isReady());
         host.selectProgram (7);
         const auto seven = programValues (7);
-        ASSERT_TRUE (host.pumpUntil (20000, [&] { return holds (host, seven); }));
+        ASSERT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return holds (host, seven); }));
         saved = host.getState();
     }
 
@@ -202,7 +202,7 @@ TEST (Vst3HostThread, TeardownRightAfterAChange)
         Vst3TestHost host;
         ASSERT_TRUE (host.isReady());
         host.startAudio();
-        ASSERT_TRUE (host.pumpUntil (20000, [&] { return host.blocks() > 8; }));
+        ASSERT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return host.blocks() > 8; }));
         host.selectProgram (1 + round);
         if (round % 2 == 0)
             host.setState (saved);
@@ -217,7 +217,7 @@ TEST (Vst3HostThread, MidiLearnedControllerMoves)
     ASSERT_TRUE (host.isReady());
     host.setState (withMidiBinding (7, "amount"));
     host.startAudio();
-    ASSERT_TRUE (host.pumpUntil (20000, [&] { return host.blocks() > 20; }));
+    ASSERT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return host.blocks() > 20; }));
 
     const auto amount = Vst3TestHost::idOf ("amount");
     VamorProcessor reference;
@@ -226,7 +226,7 @@ TEST (Vst3HostThread, MidiLearnedControllerMoves)
     {
         const double expected = range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (value / 127.0f)));
         host.sendController (7, value);
-        ASSERT_TRUE (host.pumpUntil (20000, [&] { return std::abs (host.valueOf (amount) - expected) < 1.0e-4; }))
+        ASSERT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return std::abs (host.valueOf (amount) - expected) < 1.0e-4; }))
             << "controller value " << value << ": amount at " << host.valueOf (amount);
     }
 
@@ -260,7 +260,7 @@ TEST (Vst3HostThread, EditorChangesCompletingAfterTheWindowClosed)
     const auto openAndShow = [&]
     {
         ASSERT_TRUE (host.openEditor (parent.getWindow()));
-        ASSERT_TRUE (host.pumpUntil (20000, [&] { return me::showsThePanelPixel (gui::captureNativeWindow (parent.getWindow(), me::panelPixel())) && host.blocks() > 20; }));
+        ASSERT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return me::showsThePanelPixel (gui::captureNativeWindow (parent.getWindow(), me::panelPixel())) && host.blocks() > 20; }));
     };
 
     const auto clickAndClose = [&] (juce::Point<float> key, const Values& landsAt, const char* what)
@@ -272,7 +272,7 @@ TEST (Vst3HostThread, EditorChangesCompletingAfterTheWindowClosed)
         // As soon as the fader mutes the output the host closes the window.
         ASSERT_TRUE (host.pumpUntil (me::clickLandsMs, [&] { return host.quietAfter (clickedAt) || holds (host, landsAt); }));
         host.closeEditor();
-        EXPECT_TRUE (host.pumpUntil (20000, [&] { return holds (host, landsAt); }));
+        EXPECT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return holds (host, landsAt); }));
     };
 
     const juce::Point<float> slotAKey { 811.0f, 19.5f }, slotBKey { 841.0f, 19.5f }, undoKey { 602.0f, 20.0f };
@@ -283,9 +283,9 @@ TEST (Vst3HostThread, EditorChangesCompletingAfterTheWindowClosed)
     openAndShow();
     const auto unlitB = pixelAt (slotBKey);
     ASSERT_TRUE (gui::x11::fakeClick (juce::roundToInt (slotBKey.x), juce::roundToInt (slotBKey.y)));
-    ASSERT_TRUE (host.pumpUntil (20000, [&] { return pixelAt (slotBKey) != unlitB; })) << "the B key lights";
+    ASSERT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return pixelAt (slotBKey) != unlitB; })) << "the B key lights";
     host.selectProgram (4);
-    ASSERT_TRUE (host.pumpUntil (20000, [&] { return holds (host, fourValues); }));
+    ASSERT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return holds (host, fourValues); }));
     host.closeEditor();
 
     clickAndClose (slotAKey, nextValues, "A/B switch");
@@ -294,7 +294,7 @@ TEST (Vst3HostThread, EditorChangesCompletingAfterTheWindowClosed)
     // The program the plug-in chose while no editor was open reaches the host from
     // its own thread once the host's run loop drives the plug-in again.
     ASSERT_TRUE (host.openEditor (parent.getWindow()));
-    EXPECT_TRUE (host.pumpUntil (20000, [&] { return std::abs (host.valueOf (host.programId()) * (host.numPrograms() - 1) - 4.0) < 1.0e-6; }))
+    EXPECT_TRUE (host.pumpUntil (vamor::test::conditionDeadlineMs, [&] { return std::abs (host.valueOf (host.programId()) * (host.numPrograms() - 1) - 4.0) < 1.0e-6; }))
         << "program parameter at " << host.valueOf (host.programId()) * (host.numPrograms() - 1);
     host.closeEditor();
 

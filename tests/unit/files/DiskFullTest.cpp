@@ -4,6 +4,7 @@
 
 #include "core/presets/PresetStore.h"
 #include "core/settings/SharedSettings.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/mounts/ScopedTmpfs.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ TEST_F (DiskFull, ASettingsWriteThatDoesNotFitKeepsTheFileAndIsTold)
         favourites.add ("U:Preset number " + juce::String (i));
     writeFavourites (favourites);
     kest::settings::write (kest::settings::keys::tooltips, true);
-    ASSERT_TRUE (kest::settings::flush (20000));
+    ASSERT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
 
     const auto file = kest::settings::folder().getChildFile ("settings.xml");
     const auto before = bytesOf (file);

@@ -3,6 +3,7 @@
 #include "core/settings/SharedSettings.h"
 #include "kit/online/Jobs.h"
 #include "tests/support/JuceTestEnvironment.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -144,5 +145,5 @@ TEST_F (Jobs, TheLastProcessorWritesThePendingSettingsAndEndsTheirWriter)
     EXPECT_TRUE (disk.getBoolValue (kest::settings::keys::presetKeepOpen, false));
 
     kest::settings::remove (kest::settings::keys::presetKeepOpen);
-    EXPECT_TRUE (kest::settings::flush (20000)) << "a later change starts it again";
+    EXPECT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs)) << "a later change starts it again";
 }

@@ -23,7 +23,7 @@ constexpr juce::int64 hourMs = 60 * 60 * 1000;
 
 juce::StringArray settingsKeys()
 {
-    EXPECT_TRUE (kest::settings::flush (20000));
+    EXPECT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
     juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), juce::PropertiesFile::Options());
     return disk.getAllProperties().getAllKeys();
 }

@@ -1,5 +1,6 @@
 #include "core/presets/PresetStore.h"
 #include "core/settings/SharedSettings.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -413,7 +414,7 @@ TEST_F (PresetStoreTest, ListsAreReadLineByLine)
     EXPECT_EQ (kest::settings::readText ("favourites"), "U:B\nU:A\nF:Init");
 
     // Written through to disk.
-    ASSERT_TRUE (kest::settings::flush (20000));
+    ASSERT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
     juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());
     EXPECT_EQ (disk.getValue ("favourites"), "U:B\nU:A\nF:Init");
 
@@ -462,7 +463,7 @@ TEST_F (PresetStoreTest, HiddenFactoryPresets)
     EXPECT_FALSE (getShowHiddenPresets());
     setShowHiddenPresets (true);
     EXPECT_TRUE (getShowHiddenPresets());
-    ASSERT_TRUE (kest::settings::flush (20000));
+    ASSERT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
     juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());
     EXPECT_TRUE (disk.getBoolValue ("showHiddenPresets", false));
 }
