@@ -205,7 +205,10 @@ TEST_P (TopBarWindow, CopiedShowsForNineHundredMillisecondsThenTheCurrentLabel)
     EXPECT_EQ (copy.getButtonText(), "COPIED");
     EXPECT_TRUE (key ("B").getToggleState());
     EXPECT_TRUE (vamor::test::dispatchPendingMessages());
-    EXPECT_EQ (copy.getButtonText(), "COPIED") << "not restored at once";
+    // A machine that held this thread up may let the timers' clock pass 850 ms
+    // while those messages ran; the check at 850 ms then says it instead.
+    if (at850->isEmpty())
+        EXPECT_EQ (copy.getButtonText(), "COPIED") << "not restored at once";
 
     ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&] { return copy.getButtonText() != "COPIED"; }));
     EXPECT_EQ (*at850, "COPIED") << "restored before 850 ms had passed on the timers' clock";
