@@ -267,7 +267,12 @@ TEST_F (ClapEditor, AClickedPresetStepLandsWhenTheWindowClosesAtOnce)
         return output.getMagnitude (0, RealTimeLoop::blockFrames);
     });
 
-    ASSERT_TRUE (pumpUntil (vamor::test::conditionDeadlineMs, [&] { return audio->blocks() > 20; }));
+    // Shown before the click, or the click finds no key: the plug-in's pixels
+    // where the host's window is black.
+    ASSERT_TRUE (pumpUntil (vamor::test::conditionDeadlineMs, [&]
+    {
+        return me::showsThePanelPixel (gui::captureNativeWindow (parent.getWindow(), me::panelPixel())) && audio->blocks() > 20;
+    }));
     ASSERT_FALSE (audio->quietAfter (0));
 
     // The parent lies at the screen's top left, the editor at the parent's.
