@@ -569,9 +569,13 @@ TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
     const auto folder = kest::settings::folder();
     const auto away = folder.getSiblingFile ("VAMOR moved away");
     ASSERT_TRUE (folder.moveFileTo (away));
-    // Put back however the test ends: the later tests need the folder.
+    // Put back however the test ends: the later tests need the folder. The
+    // writer's attempt for the last change may not have run yet on a busy
+    // machine; once the file is gone it would make the folder anew. Its next
+    // attempt ends first (and fails: the file is still in the way).
     const juce::ScopeGuard putBack { [&]
                                      {
+                                         kest::settings::flush (vamor::test::conditionDeadlineMs);
                                          EXPECT_TRUE (folder.deleteFile());
                                          EXPECT_TRUE (away.moveFileTo (folder));
                                      } };
