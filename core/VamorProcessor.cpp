@@ -1,6 +1,6 @@
 #include "core/VamorProcessor.h"
 #include "core/ParameterIds.h"
-#include "core/LastInstanceRelease.h"
+#include "kit/threads/LastInstanceRelease.h"
 #include "core/ParameterLayout.h"
 #include "kit/online/Log.h"
 #include "kit/online/SystemInfo.h"
@@ -69,7 +69,7 @@ VamorProcessor::~VamorProcessor()
     latencyTimer.stopTimer();
     // The last instance gone: what only instances use goes too.
     if (--liveProcessors == 0)
-        corvane::runLastInstanceReleases();
+        kest::runLastInstanceReleases();
     platform.reset();
     // liveInstance goes next: the last instance of the process ends the background jobs.
 }

@@ -7,7 +7,7 @@
 #include "kit/graphics/AccentColour.h"
 #include "kit/graphics/Fonts.h"
 #include "kit/graphics/Palette.h"
-#include "kit/online/JoinedThread.h"
+#include "kit/threads/JoinedThread.h"
 #include "kit/online/UpdateTexts.h"
 #include "resources/PanelImageSets.h"
 
@@ -304,15 +304,18 @@ void VamorEditor::timerCallback()
 
 void VamorEditor::tellSettingsNews()
 {
-    // Once for a run of failed saves, and once for a damaged file that was replaced, by
-    // the first window on screen to see it: every change still holds in memory, so the
-    // user can keep working. One message a tick; the other waits for the next.
+    // Once for a run of failed saves, once for a damaged file that was replaced, and once
+    // for changes not kept (too large for the file), by the first window on screen to see
+    // it: a change that could not be saved still holds in memory, so the user can keep
+    // working. One message a tick; the others wait for the next.
     // isShowing asks the window system (a round trip on Linux): only when there is news.
     if (! kest::settings::hasSomethingToTell() || ! isShowing())
         return;
 
     if (const auto why = kest::settings::takeSaveFailure(); why.isNotEmpty())
         showMessage ("Settings could not be saved: " + why + ". Your changes stay in effect until the host is closed.");
+    else if (const auto refused = kest::settings::takeRefusal(); refused.isNotEmpty())
+        showMessage ("A settings change was not kept: " + refused + ".");
     else if (const auto copy = kest::settings::takeDamagedCopy(); copy != juce::File())
         showMessage ("The settings file was damaged and could not be read, so it has been replaced. The damaged file is kept beside it as "
                      + copy.getFileName() + ".");

@@ -1,7 +1,7 @@
 #include "resources/PanelImageSets.h"
 
-#include "core/LastInstanceRelease.h"
-#include "kit/online/JoinedThread.h"
+#include "kit/threads/LastInstanceRelease.h"
+#include "kit/threads/JoinedThread.h"
 #include "kit/online/Log.h"
 
 #include <algorithm>
@@ -121,7 +121,7 @@ Sets& sets()
 {
     static Sets s;
     // With the last plug-in instance go the sets' readiness and their unfinished decoding.
-    static const bool releasedWithLastInstance = (corvane::releaseWithLastInstance (release), true);
+    static const bool releasedWithLastInstance = (kest::releaseWithLastInstance (release), true);
     juce::ignoreUnused (releasedWithLastInstance);
     return s;
 }

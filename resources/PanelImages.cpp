@@ -4,7 +4,7 @@
 #include "resources/PackedImage.h"
 #include "resources/PackedImageFormat.h"
 
-#include "core/LastInstanceRelease.h"
+#include "kit/threads/LastInstanceRelease.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,7 +83,7 @@ std::map<juce::String, juce::Image>& filmStripCache()
 {
     static std::map<juce::String, juce::Image> cache;
     // The decoded images go with the last plug-in instance of the process.
-    static const bool releasedWithLastInstance = (corvane::releaseWithLastInstance ([] { filmStripCache().clear(); }), true);
+    static const bool releasedWithLastInstance = (kest::releaseWithLastInstance ([] { filmStripCache().clear(); }), true);
     juce::ignoreUnused (releasedWithLastInstance);
     return cache;
 }
@@ -117,7 +117,7 @@ constexpr size_t framesKeptPerStrip = 8;
 std::map<juce::String, StripFrames>& frameCache()
 {
     static std::map<juce::String, StripFrames> cache;
-    static const bool releasedWithLastInstance = (corvane::releaseWithLastInstance ([] { frameCache().clear(); }), true);
+    static const bool releasedWithLastInstance = (kest::releaseWithLastInstance ([] { frameCache().clear(); }), true);
     juce::ignoreUnused (releasedWithLastInstance);
     return cache;
 }

@@ -1,6 +1,8 @@
 #include "core/settings/SettingsDocument.h"
 #include "core/xml/UntrustedXml.h"
 
+#include <cstring>
+
 namespace kest::settings
 {
 namespace
@@ -9,6 +11,57 @@ constexpr const char* rootTag = "PROPERTIES";
 constexpr const char* valueTag = "VALUE";
 constexpr const char* nameAttribute = "name";
 constexpr const char* valueAttribute = "val";
+
+constexpr const char* newLine = "\r\n";
+constexpr int attributeLineWrap = 60;
+
+// The framework's writer spells every character outside ASCII as a reference, which
+// the reader counts against its bound: with names in Chinese or Japanese a few hundred
+// favourites reached it. Those characters go in as they are here (the file is UTF-8,
+// and every reader of it takes them); only markup and control characters are spelled
+// as references, as the framework does, so a list's line breaks survive the reading.
+void writeEscaped (juce::OutputStream& out, const juce::String& text)
+{
+    const char* p = text.toRawUTF8();
+    const char* run = p;
+    const auto writeRun = [&] { out.write (run, (size_t) (p - run)); };
+
+    while (*p != 0)
+    {
+        const auto byte = (unsigned char) *p;
+        const char* named = byte == '&' ? "&amp;" : byte == '"' ? "&quot;" : byte == '<' ? "&lt;" : byte == '>' ? "&gt;" : nullptr;
+        if (named != nullptr || byte < 0x20 || byte == 0x7f)
+        {
+            writeRun();
+            if (named != nullptr)
+                out << named;
+            else
+                out << "&#" << (int) byte << ";";
+            run = ++p;
+        }
+        else if (byte == 0xed && (unsigned char) p[1] >= 0xa0)
+        {
+            // An encoded surrogate (only text read loosely from elsewhere has one) is
+            // no character, and no reader would take it back: the replacement character.
+            writeRun();
+            out << "\xef\xbf\xbd";
+            p += p[2] != 0 ? 3 : 2;
+            run = p;
+        }
+        else
+        {
+            ++p;
+        }
+    }
+    writeRun();
+}
+
+void writeAttribute (juce::OutputStream& out, const char* name, const juce::String& value)
+{
+    out << name << "=\"";
+    writeEscaped (out, value);
+    out << "\"";
+}
 
 // An entry is one tag, or three when its value is stored as an element.
 constexpr int maxTags = 4 * maxEntries + 16;
@@ -110,24 +163,38 @@ std::optional<juce::MemoryBlock> writeDocument (const juce::StringPairArray& val
     if (valuesProblem (values).isNotEmpty())
         return {};
 
-    // Every value as an attribute: the framework stores a value that parses as XML
-    // as an element instead, but reads both forms back as the same text.
-    juce::XmlElement doc (rootTag);
+    // Laid out as the framework writes a properties file, every value as an attribute
+    // (the framework stores a value that parses as XML as an element instead, but
+    // reads both forms back as the same text).
+    juce::MemoryOutputStream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << newLine << newLine << "<" << rootTag;
+    bool any = false;
     for (int i = 0; i < values.size(); ++i)
     {
         const auto& name = values.getAllKeys()[i];
         if (name.isEmpty())
             continue;
 
-        auto* e = doc.createNewChildElement (valueTag);
-        e->setAttribute (nameAttribute, name);
-        e->setAttribute (valueAttribute, values.getAllValues()[i]);
+        out << (any ? "" : ">") << newLine << "  <" << valueTag << " ";
+        any = true;
+        const auto nameStart = out.getPosition();
+        writeAttribute (out, nameAttribute, name);
+        // As the framework does: a long name puts the value on a line of its own.
+        if ((int) (out.getPosition() - nameStart) + 1 > attributeLineWrap)
+            out << newLine << juce::String::repeatedString (" ", 2 + (int) std::strlen (valueTag) + 1);
+        out << " ";
+        writeAttribute (out, valueAttribute, values.getAllValues()[i]);
+        out << "/>";
     }
+    out << (any ? juce::String (newLine) + "</" + rootTag + ">" : juce::String ("/>")) << newLine;
 
-    juce::MemoryOutputStream out;
-    doc.writeTo (out);
     if (bytesProblem (static_cast<const char*> (out.getData()), out.getDataSize()).isNotEmpty())
         return {};
     return out.getMemoryBlock();
+}
+
+bool fitsInFile (const juce::StringPairArray& values)
+{
+    return writeDocument (values).has_value();
 }
 } // namespace kest::settings

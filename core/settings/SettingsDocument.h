@@ -34,6 +34,10 @@ struct Document
 Document readDocument (const void* data, size_t numBytes);
 
 // The file's bytes, laid out as the framework writes them, or nothing when they would
-// be past the bounds (the file could not be read back).
+// be past the bounds (the file could not be read back). The bounds apply to the bytes
+// as written: characters outside ASCII take their UTF-8 bytes, not a reference each.
 std::optional<juce::MemoryBlock> writeDocument (const juce::StringPairArray& values);
+
+// Whether writeDocument takes the values.
+bool fitsInFile (const juce::StringPairArray& values);
 } // namespace kest::settings

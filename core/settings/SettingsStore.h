@@ -1,18 +1,15 @@
 #pragma once
 
-#include "core/settings/SettingsDocument.h"
+#include "core/settings/SettingsFileReading.h"
+#include "core/settings/SettingsNews.h"
+#include "core/settings/SettingsValues.h"
+#include "kit/threads/BackgroundWriter.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 namespace kest
 {
@@ -22,30 +19,35 @@ class CrossProcessLock;
 namespace kest::settings
 {
 // One settings file as one copy of this code (one plug-in module) sees it. Several
-// processes and both modules of one process share the file, so nothing here trusts
-// a copy in memory for long, and nothing a window calls waits for another process:
+// processes and both modules of one process share the file, so nothing here trusts a
+// copy in memory for long, and nothing a window calls waits for another process.
+// Three parts, each readable alone: the values with the changes not yet written
+// (SettingsValues), the one thread that writes them (BackgroundWriter), and what the
+// user is told (SettingsNews). This class joins them to the file:
 // - a read answers from memory, reading the file again (never waiting for its lock)
 //   when it changed on disk since the last read;
 // - a change applies to the values in memory at once and is kept as the change
-//   itself; a writer thread of its own then takes the lock that every process and
-//   module takes, reads the file again, runs every change not yet written on those
-//   values in the order they were made, and writes the whole safely. So another
-//   instance's changes survive, also those it made while this one could not write;
+//   itself; the writer then takes the lock that every process and module takes,
+//   reads the file again, runs every change not yet written on those values in the
+//   order they were made, and writes the whole safely. So another instance's changes
+//   survive, also those it made while this one could not write;
 // - what cannot be written (disk full, folder not writable, file locked by a process
 //   that hangs, file not readable) stays in memory, shows in every read here and is
-//   written with the next write that works; the first failure of a run is kept for
-//   the user;
+//   written by the writer's next try, on its own or with the next change;
 // - only a missing file is an empty one: a file that cannot be read is never written
 //   over, and a damaged one is copied aside before it is.
-// Any thread.
+//
+// Threads: every call may come from any thread. One lock (getLock) guards the values
+// and the news; it is held by reads and changes in memory and by the writer between
+// its file operations, never while anything waits for the file or another process,
+// and never around a call into the writer that waits. flush and updateAndWait wait
+// for other processes: never on the message thread. The writer's own edges (a thread
+// that cannot start, the store's end, a fork of the host) are the writer's; the
+// store's end is the one wait, bounded by finalWriteTimeoutMs.
 class SettingsStore
 {
 public:
-    // What a change does to the values. It is kept until it is written and runs again
-    // on the values read under the lock, on the writer's thread, and whenever the file
-    // changed on disk meanwhile: it owns what it uses (captures by value), waits for
-    // nothing, and may change the settings itself only in its first run.
-    using Change = std::function<void (juce::PropertySet&)>;
+    using Change = SettingsValues::Change;
 
     explicit SettingsStore (juce::File settingsFile);
 
@@ -57,42 +59,37 @@ public:
     bool containsKey (const juce::String& key);
 
     // Applies change at once; it reaches the file in the background, after the
-    // changes made before it.
+    // changes made before it. A change that would make the settings too large for
+    // the file is not kept, and the user is told.
     void update (Change change);
 
     // As update, then waits up to timeoutMs for the change to be written: true when
     // it was, and its last run was then the one on the values read under the lock.
-    // Waits for other processes: never on the message thread.
     bool updateAndWait (Change change, int timeoutMs);
 
     // Waits up to timeoutMs until every change made so far is written; false when one
-    // is not (a write failed or the time ran out). It waits for other processes too.
+    // is not (a write failed or the time ran out).
     bool flush (int timeoutMs);
-
-    // flush, then the writer thread ends; a later change starts another. For when the
-    // last instance of the process goes: no thread is left idle for a host that keeps
-    // the module loaded.
-    void finishWriting (int timeoutMs);
 
     // Why saving failed, once for a run of failures (until a save works again);
     // empty when there is nothing new to tell.
     juce::String takeSaveFailure();
 
+    // Why a change was not kept, once; empty when there is nothing new to tell.
+    juce::String takeRefusal();
+
     // The copy kept of a damaged file that a write replaced, once; a file that does
     // not exist when there is nothing new to tell.
     juce::File takeDamagedCopy();
 
-    // Whether takeSaveFailure or takeDamagedCopy has something to tell.
-    bool hasSomethingToTell() const noexcept { return hasNews.load(); }
+    // Whether one of the three above has something to tell.
+    bool hasSomethingToTell() const noexcept { return news.hasSomethingToTell(); }
 
     // Held by every read and change in memory, never while waiting for the file.
     juce::CriticalSection& getLock() noexcept { return lock; }
 
     // The lock file beside the settings file that every process and module locks.
     static juce::File lockFileFor (const juce::File& settingsFile);
-
-    // Where a damaged settings file is kept when it is replaced (one copy).
-    static juce::File damagedCopyFor (const juce::File& settingsFile);
 
     // How long a write waits for another process's change to end before the user is
     // told; the writer goes on waiting afterwards.
@@ -101,76 +98,30 @@ public:
     // The longest the last write waits when the store goes (module unload, exit).
     static constexpr int finalWriteTimeoutMs = 3000;
 
-    struct Stamp
-    {
-        bool exists = false;
-        juce::uint64 device = 0, inode = 0;
-        juce::int64 size = 0, modified = 0, changed = 0;
-
-        bool operator== (const Stamp& other) const noexcept;
-        bool operator!= (const Stamp& other) const noexcept { return ! operator== (other); }
-    };
-
-    // What reading the file found.
-    struct Contents
-    {
-        Stamp stamp;
-        Document document;
-        juce::MemoryBlock bytes; // what was read, kept for a copy of a damaged file
-        juce::String readError;  // why the file could not be read; empty when it was or is missing
-    };
-
 private:
-    struct Pending
-    {
-        juce::uint64 number = 0;
-        std::shared_ptr<const Change> change;
-    };
-
     void refresh();
-    void takeIn (Contents contents);
-    void rebuildCurrent();
-    juce::StringPairArray replayed (const juce::StringPairArray& values);
-
-    void wakeWriter();
-    void askWriter(); // signal held
-    void runWriter();
-    bool writePending();
+    void takeIn (FileContents contents);
+    void tellRefused (int count);
+    BackgroundWriter::Outcome writePending();
     std::unique_ptr<CrossProcessLock> waitForFileLock (juce::String& failure);
-    bool givingUp();
-    void noteSaveResult (const juce::Result& result);
 
     juce::CriticalSection lock;
     const juce::File file;
     const juce::File lockFile;
 
     // Under lock.
-    std::optional<Stamp> seen; // of the file last read; none before the first read
-    std::optional<Stamp> logged; // of the last file whose refusal went to the log
-    Document::Kind diskKind = Document::Kind::read;
-    juce::String readError; // the file could not be read: never written over
-    juce::StringPairArray disk { false };
-    std::vector<Pending> pending;
-    juce::uint64 lastQueued = 0;
-    juce::StringPairArray current { false }; // disk with the pending changes run on it
-    bool replaying = false;
-    bool writerHoldsFile = false; // between its read and the end of its write: memory is the file
-    bool failing = false;
-    juce::String untoldFailure;
-    juce::File untoldDamagedCopy;
-    // Asked on every tick of a window's timer.
-    std::atomic<bool> hasNews { false };
+    SettingsValues values;
+    SettingsNews news;
+    std::optional<FileStamp> seen;   // of the file last read; none before the first read
+    std::optional<FileStamp> logged; // of the last file whose refusal went to the log
+    Document::Kind fileKind = Document::Kind::read;
+    juce::String readError;          // the file could not be read: never written over
+    bool writerHoldsFile = false;    // between its read and the end of its write: memory is the file
 
-    // The writer: signal guards the flags; lock may be held when signal is taken, never
-    // the other way round.
-    std::mutex signal;
-    std::condition_variable wake, attemptEnded;
-    bool writeWanted = false;
-    bool attempting = false;
-    juce::uint64 attemptsEnded = 0;
-    bool stopping = false;
-    std::chrono::steady_clock::time_point stopAt;
+    // The number of the last change written; read without the lock by waits.
     std::atomic<juce::uint64> writtenUpTo { 0 };
-    std::thread writer;
+
+    // Last: it goes first, while what its attempts use is still there.
+    BackgroundWriter writer;
 };
 } // namespace kest::settings

@@ -1,5 +1,4 @@
 #include "core/settings/SharedSettings.h"
-#include "core/LastInstanceRelease.h"
 #include "core/settings/SettingsStore.h"
 
 namespace kest::settings
@@ -21,16 +20,12 @@ juce::File settingsFile()
 }
 
 // This module's view of the file. It holds nothing that needs the framework, so it
-// goes with the module's other statics when the module is unloaded (writing what is
-// pending, for a bounded time): no clean-up is left behind for the process's exit.
-// When the last instance goes, what is pending is written too (the host may end the
-// process without unloading the module), and the writer thread ends.
+// goes with the module's other statics when the module is unloaded or the process
+// exits (with instances open or not), writing what is pending for a bounded time:
+// the one wait at the module's end. Closing an instance waits for nothing.
 SettingsStore& store()
 {
     static SettingsStore s (settingsFile());
-    static const bool flushedWithLastInstance =
-        (corvane::releaseWithLastInstance ([] { store().finishWriting (SettingsStore::finalWriteTimeoutMs); }), true);
-    juce::ignoreUnused (flushedWithLastInstance);
     return s;
 }
 } // namespace
@@ -94,6 +89,11 @@ bool flush (int timeoutMs)
 juce::String takeSaveFailure()
 {
     return store().takeSaveFailure();
+}
+
+juce::String takeRefusal()
+{
+    return store().takeRefusal();
 }
 
 juce::File takeDamagedCopy()

@@ -25,6 +25,13 @@ EditorLink::~EditorLink()
 void EditorLink::opened()
 {
     checker.checkIfDue();
+    triggerAsyncUpdate();
+}
+
+void EditorLink::handleAsyncUpdate()
+{
+    if (checker.shouldShowCritical() && onUpdateAvailable)
+        onUpdateAvailable (checker.info());
 }
 
 void EditorLink::checkNow()

@@ -13,14 +13,17 @@ namespace kest::online
 // check when the editor opens, marks the checks the user asks for, and turns the
 // checker's change messages into the three callbacks below. Message thread only.
 class EditorLink : public juce::ChangeListener,
-                   private juce::Timer
+                   private juce::Timer,
+                   private juce::AsyncUpdater
 {
 public:
     EditorLink();
     explicit EditorLink (UpdateChecker& checker); // tests use their own checker
     ~EditorLink() override;
 
-    // After the editor is built: the automatic check, when due.
+    // After the editor is built: the automatic check, when due; and, a moment later,
+    // a critical update's alert that this process claimed while no window was open to
+    // show it (its window closed during the check).
     void opened();
 
     // A check the user asked for; its result comes back through onStatusMessage or
@@ -36,6 +39,7 @@ public:
 
 private:
     void timerCallback() override;
+    void handleAsyncUpdate() override;
     bool answered() const noexcept;
 
     UpdateChecker& checker;

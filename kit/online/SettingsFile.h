@@ -30,9 +30,10 @@ bool contains (const juce::String& key);
 // before it. It is kept as the change itself and runs again on the values in the file
 // when it is written (on another thread, perhaps more than once), so another
 // instance's changes made meanwhile survive: change captures what it uses by value
-// and must not wait for anything. A write that fails is retried with the next change
-// (one kept from going on by another process is retried as soon as it can go on),
-// and takeSaveFailure tells why.
+// and must not wait for anything. A write that fails is tried again on its own, after
+// growing gaps, and with every change (one kept from going on by another process goes
+// on as soon as it can), and takeSaveFailure tells why. A change that would make the
+// settings too large for the file is not kept, and takeRefusal tells it.
 void update (std::function<void (juce::PropertySet&)> change);
 
 inline void write (const juce::String& key, const juce::var& value)
@@ -53,7 +54,7 @@ bool updateAndWait (std::function<void (juce::PropertySet&)> change, int timeout
 
 // Waits up to timeoutMs until every change made so far is in the file; false when one
 // is not. It waits for other processes, so not on the message thread; the product
-// itself writes what is pending when the last instance goes, for a bounded time.
+// itself writes what is pending when the module goes, for a bounded time.
 bool flush (int timeoutMs);
 
 // Why the settings could not be saved, once for a run of failed saves (until a save
@@ -61,12 +62,16 @@ bool flush (int timeoutMs);
 // tells the user.
 juce::String takeSaveFailure();
 
+// Why a change was not kept (the settings would be too large for the file), once for
+// the changes refused since it was last asked; empty when there is nothing new.
+juce::String takeRefusal();
+
 // Once after a damaged settings file was replaced: the copy of it kept beside the new
 // one. A file that does not exist when there is nothing new to tell.
 juce::File takeDamagedCopy();
 
-// Whether takeSaveFailure or takeDamagedCopy has something to tell; cheap enough for
-// every timer tick.
+// Whether takeSaveFailure, takeRefusal or takeDamagedCopy has something to tell;
+// cheap enough for every timer tick.
 bool hasSomethingToTell();
 
 namespace keys

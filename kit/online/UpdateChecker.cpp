@@ -149,11 +149,16 @@ bool UpdateChecker::claimCritical (const UpdateInfo& found)
     // runs again when it is written, so the answer is shared rather than captured.
     const auto key = criticalShownKey (found.latest);
     auto first = std::make_shared<std::atomic<bool>> (false);
-    settings::updateAndWait ([key, first] (juce::PropertySet& s)
+    const bool recorded = settings::updateAndWait ([key, first] (juce::PropertySet& s)
     {
         first->store (! s.getBoolValue (key, settings::defaults::criticalShown));
         s.setValue (key, true);
     }, criticalClaimTimeoutMs);
+
+    // Not in the file (yet): the other processes cannot know of this claim, and one of
+    // them may show the alert too. Shown twice is better than a critical update missed.
+    if (! recorded)
+        log ("Update check: the critical version " + found.latest + " could not be recorded as announced yet");
     return first->load();
 }
 

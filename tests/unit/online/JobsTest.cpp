@@ -130,20 +130,26 @@ TEST_F (Jobs, TheLastProcessorClearsAJobThatEndedByItselfAndANewProcessorStartsA
     EXPECT_TRUE (watcher.sawExit);
 }
 
-// The settings are written by a thread of their own. When the last processor goes,
-// what is pending is written, and that thread ends with the jobs' threads: a host that
-// keeps the module loaded holds none of them.
-TEST_F (Jobs, TheLastProcessorWritesThePendingSettingsAndEndsTheirWriter)
+// The settings are written by a thread of their own, which ends by itself once
+// nothing is left to write: a host that keeps the module loaded, with instances or
+// without, holds none of it; a later change starts another.
+TEST_F (Jobs, TheSettingsWriterEndsByItselfWithNothingToWrite)
 {
+    const auto onDisk = []
+    {
+        juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());
+        return disk.getBoolValue (kest::settings::keys::presetKeepOpen, false);
+    };
     {
         VamorProcessor processor;
         kest::settings::write (kest::settings::keys::presetKeepOpen, true);
-        EXPECT_TRUE (onlinetest::pumpUntil ([] { return settingsWriterThreads() == 1; }));
+        ASSERT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
+        EXPECT_TRUE (onDisk());
+        EXPECT_TRUE (onlinetest::pumpUntil ([] { return settingsWriterThreads() == 0; })) << "with an instance open";
     }
-    EXPECT_EQ (settingsWriterThreads(), 0);
-    juce::PropertiesFile disk (kest::settings::folder().getChildFile ("settings.xml"), kest::settings::options());
-    EXPECT_TRUE (disk.getBoolValue (kest::settings::keys::presetKeepOpen, false));
 
     kest::settings::remove (kest::settings::keys::presetKeepOpen);
     EXPECT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs)) << "a later change starts it again";
+    EXPECT_FALSE (onDisk());
+    EXPECT_TRUE (onlinetest::pumpUntil ([] { return settingsWriterThreads() == 0; })) << "with no instance";
 }

@@ -29,10 +29,12 @@ juce::StringPairArray frameworkRoundTrip (const juce::StringPairArray& values, j
     return read.getAllProperties();
 }
 
-juce::StringPairArray sampleValues()
+// withinAscii: only characters that both writers spell alike.
+juce::StringPairArray sampleValues (bool withinAscii = false)
 {
     juce::StringPairArray v (false);
-    v.set ("favourites", "F:Room Nuke\nU:Kick & \"Snare\" <2>\nU:\xd0\x9f\xd1\x80\xd0\xb5\xd1\x81\xd0\xb5\xd1\x82");
+    v.set ("favourites", "F:Room Nuke\nU:Kick & \"Snare\" <2>"
+                             + (withinAscii ? juce::String() : juce::String::fromUTF8 ("\nU:\xd0\x9f\xd1\x80\xd0\xb5\xd1\x81\xd0\xb5\xd1\x82")));
     v.set ("tooltips", "0");
     v.set ("Tooltips", "1");
     v.set ("updateUrl", "http://127.0.0.1:9/updates/vamor.json");
@@ -88,11 +90,74 @@ TEST (SettingsDocument, ReadsWhatTheFrameworkWritesAndTheFrameworkReadsWhatItWri
 TEST (SettingsDocument, WritesTheBytesTheFrameworkWrites)
 {
     juce::MemoryBlock frameworkBytes;
-    frameworkRoundTrip (sampleValues(), frameworkBytes);
+    frameworkRoundTrip (sampleValues (true), frameworkBytes);
 
-    const auto written = kest::settings::writeDocument (sampleValues());
+    const auto written = kest::settings::writeDocument (sampleValues (true));
     ASSERT_TRUE (written.has_value());
     EXPECT_EQ (written->toString(), frameworkBytes.toString());
+}
+
+// The framework's writer spells each character outside ASCII as a reference, and the
+// reader's bound counts references: with names in Chinese or Japanese a few hundred
+// favourites were too many to write. Such characters go in as their UTF-8 bytes, and
+// read back as they were, here and in the framework's reader (earlier versions).
+TEST (SettingsDocument, CharactersOutsideAsciiGoInAsTheyAreAndReadBackEverywhere)
+{
+    const juce::String texts[] = {
+        juce::String::fromUTF8 ("\xd0\x9f\xd1\x80\xd0\xb5\xd1\x81\xd0\xb5\xd1\x82"),             // Cyrillic
+        juce::String::fromUTF8 ("\xe3\x83\x99\xe3\x83\xbc\xe3\x82\xb9 \xe6\xb8\xa9"),           // Japanese
+        juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8 Lead"),                                     // outside the first plane
+        juce::String::fromUTF8 ("Cafe\xcc\x81 & \"Bar\" <1>"),                                  // a combining mark, markup
+        juce::String::charToString (0x9f) + juce::String::charToString (0xfffd) + "\t",      // a C1 control, U+FFFD, a tab
+    };
+
+    for (const auto& text : texts)
+    {
+        juce::StringPairArray values (false);
+        values.set ("favourites", "U:" + text + "\nF:Room Nuke");
+        values.set (text, "1");
+
+        const auto written = kest::settings::writeDocument (values);
+        ASSERT_TRUE (written.has_value()) << text;
+        const auto bytes = juce::String::fromUTF8 (static_cast<const char*> (written->getData()), (int) written->getSize());
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            if (const auto c = p.getAndAdvance(); c >= 0x80)
+            {
+                EXPECT_TRUE (bytes.contains (juce::String::charToString (c)) && ! bytes.contains ("&#" + juce::String ((int) c)))
+                    << "U+" << juce::String::toHexString ((int) c) << " as itself";
+            }
+        }
+
+        const auto ours = kest::settings::readDocument (written->getData(), written->getSize());
+        EXPECT_EQ (ours.kind, Document::Kind::read) << ours.problem;
+        EXPECT_EQ (ours.values, values) << text;
+
+        const auto file = scratchFile();
+        ASSERT_TRUE (file.replaceWithData (written->getData(), written->getSize()));
+        juce::PropertiesFile framework (file, kest::settings::options());
+        EXPECT_EQ (framework.getAllProperties(), values) << text;
+    }
+}
+
+TEST (SettingsDocument, TwoThousandFavouritesOfFortyChineseCharactersFitAndReadBack)
+{
+    juce::StringArray favourites;
+    for (int i = 0; i < 2000; ++i)
+    {
+        juce::String name;
+        for (int c = 0; c < 40; ++c)
+            name += juce::String::charToString ((juce::juce_wchar) (0x4e00 + (i * 40 + c) % 20000));
+        favourites.add ("U:" + name);
+    }
+    juce::StringPairArray values (false);
+    values.set ("favourites", favourites.joinIntoString ("\n"));
+
+    const auto written = kest::settings::writeDocument (values);
+    ASSERT_TRUE (written.has_value());
+    const auto back = kest::settings::readDocument (written->getData(), written->getSize());
+    EXPECT_EQ (back.kind, Document::Kind::read) << back.problem;
+    EXPECT_EQ (back.values, values);
 }
 
 TEST (SettingsDocument, AFileIsRefusedPastItsBoundsAndDamagedWhenItIsNoSettingsFile)

@@ -1,6 +1,8 @@
+#include "core/settings/DamagedCopies.h"
 #include "core/settings/SettingsStore.h"
 #include "kit/files/CrossProcessLock.h"
 #include "kit/online/Log.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using kest::settings::SettingsStore;
 
@@ -16,14 +19,7 @@ namespace
 {
 bool waitFor (const std::function<bool()>& condition)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::Thread::sleep (5);
-    }
-    return true;
+    return vamor::test::waitUntil (vamor::test::conditionDeadlineMs, condition);
 }
 
 class SettingsStoreTest : public ::testing::Test
@@ -49,8 +45,32 @@ protected:
         store.update ([key, value] (juce::PropertySet& s) { s.setValue (key, value); });
     }
 
-    // Generous: a busy machine's disk.
-    static constexpr int flushTimeoutMs = 20000;
+    juce::File damagedCopy (int number) const { return kest::settings::damagedCopyName (file, number); }
+
+    static std::string bytesOf (const juce::File& f)
+    {
+        juce::MemoryBlock data;
+        return f.loadFileAsData (data) ? std::string (static_cast<const char*> (data.getData()), data.getSize()) : std::string ("(none)");
+    }
+
+    struct Damaged
+    {
+        const char* name;
+        std::string bytes;
+    };
+
+    static std::vector<Damaged> damagedFiles()
+    {
+        const std::string sound = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                  "  <VALUE name=\"favourites\" val=\"U:Mine&#10;F:Room Nuke\"/>\n"
+                                  "  <VALUE name=\"tooltips\" val=\"0\"/>\n</PROPERTIES>\n";
+        const auto at = sound.find ("Mine");
+        return { { "a stray Latin-1 byte", std::string (sound).replace (at, 4, "Min\xe9") },
+                 { "a cut-off tail", sound.substr (0, sound.size() - 30) },
+                 { "a NUL", std::string (sound).insert (at, 1, '\0') } };
+    }
+
+    static constexpr int flushTimeoutMs = vamor::test::conditionDeadlineMs;
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("store");
     juce::File file = folder.getChildFile ("settings.xml");
@@ -217,28 +237,15 @@ TEST_F (SettingsStoreTest, SomethingElseAtThePathReadsAsDefaultsWithoutWaiting)
 }
 
 // A damaged file reads as the defaults and the next change replaces it with a sound
-// one, as ever; but first the damaged file is copied aside (one copy: the latest
-// replaces an older one), for what the user may still get back from it, and the
-// user is told once.
+// one, as ever; but first the damaged file is copied aside, for what the user may
+// still get back from it, and the user is told once. A later damage keeps its own
+// copy: the earlier ones move one name along.
 TEST_F (SettingsStoreTest, ADamagedFileIsKeptBesideItsReplacementAndToldOnce)
 {
-    const std::string sound = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
-                              "  <VALUE name=\"favourites\" val=\"U:Mine&#10;F:Room Nuke\"/>\n"
-                              "  <VALUE name=\"tooltips\" val=\"0\"/>\n</PROPERTIES>\n";
-    const auto at = sound.find ("Mine");
-    const struct
+    const auto cases = damagedFiles();
+    for (size_t i = 0; i < cases.size(); ++i)
     {
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        { "a stray Latin-1 byte", std::string (sound).replace (at, 4, "Min\xe9") },
-        { "a cut-off tail", sound.substr (0, sound.size() - 30) },
-        { "a NUL", std::string (sound).insert (at, 1, '\0') },
-    };
-
-    const auto copy = folder.getChildFile ("settings.xml.damaged");
-    for (const auto& c : cases)
-    {
+        const auto& c = cases[i];
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
         SettingsStore store (file);
@@ -247,23 +254,70 @@ TEST_F (SettingsStoreTest, ADamagedFileIsKeptBesideItsReplacementAndToldOnce)
         set (store, "presetKeepOpen", true);
         ASSERT_TRUE (store.flush (flushTimeoutMs));
         EXPECT_EQ (onDisk().getValue ("presetKeepOpen", {}), "1");
-        juce::MemoryBlock kept;
-        ASSERT_TRUE (copy.loadFileAsData (kept));
-        EXPECT_EQ (kept, juce::MemoryBlock (c.bytes.data(), c.bytes.size())) << "kept as it was, over the older copy";
 
         ASSERT_TRUE (store.hasSomethingToTell());
-        EXPECT_EQ (store.takeDamagedCopy(), copy);
+        EXPECT_EQ (store.takeDamagedCopy(), damagedCopy (1));
         EXPECT_EQ (store.takeDamagedCopy(), juce::File()) << "told once";
         EXPECT_EQ (store.takeSaveFailure(), "");
+
+        // Every damage so far, the newest first.
+        for (size_t k = 0; k <= i; ++k)
+            EXPECT_EQ (bytesOf (damagedCopy ((int) k + 1)), cases[i - k].bytes) << "copy " << k + 1;
+        EXPECT_FALSE (damagedCopy ((int) i + 2).exists());
 
         // A sound file is written over without a copy.
         set (store, "tooltips", true);
         ASSERT_TRUE (store.flush (flushTimeoutMs));
-        juce::MemoryBlock after;
-        ASSERT_TRUE (copy.loadFileAsData (after));
-        EXPECT_EQ (after, kept);
+        EXPECT_EQ (bytesOf (damagedCopy (1)), c.bytes);
+        EXPECT_FALSE (damagedCopy ((int) i + 2).exists());
         EXPECT_FALSE (store.hasSomethingToTell());
     }
+}
+
+// A copy is a new file with the damaged file's permissions, never written through a
+// link that has a copy's name (the document it leads to stays as it was) nor into a
+// folder of that name: those names are stepped past. Only so many copies are kept,
+// the oldest going first.
+TEST_F (SettingsStoreTest, DamagedCopiesKeepTheModeFollowNoLinkStepPastWhatIsInTheWayAndAreBounded)
+{
+    const auto document = folder.getChildFile ("letter.txt");
+    ASSERT_TRUE (document.replaceWithText ("Dear"));
+    ASSERT_EQ (::symlink ("letter.txt", damagedCopy (1).getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (damagedCopy (2).createDirectory().wasOk());
+
+    const auto damage = [&] (const std::string& bytes)
+    {
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0600), 0);
+        SettingsStore store (file);
+        set (store, "presetKeepOpen", true);
+        ASSERT_TRUE (store.flush (flushTimeoutMs));
+        EXPECT_EQ (store.takeDamagedCopy(), damagedCopy (3)) << "the first name free of other things";
+    };
+
+    std::vector<std::string> damages;
+    for (int i = 0; i < kest::settings::maxDamagedCopies + 2; ++i)
+    {
+        damages.push_back ("<PROPERTIES><VALUE name=\"damage\" val=\"" + std::to_string (i) + "\"");
+        damage (damages.back());
+    }
+
+    EXPECT_TRUE (damagedCopy (1).isSymbolicLink());
+    EXPECT_EQ (document.loadFileAsString(), "Dear");
+    EXPECT_TRUE (damagedCopy (2).isDirectory());
+
+    // The newest first, on the names left free; the two oldest went.
+    int number = 3;
+    for (int k = 0; k < kest::settings::maxDamagedCopies; ++k, ++number)
+    {
+        const auto copy = damagedCopy (number);
+        EXPECT_EQ (bytesOf (copy), damages[damages.size() - 1 - (size_t) k]) << copy.getFileName();
+        struct stat st {};
+        ASSERT_EQ (::lstat (copy.getFullPathName().toRawUTF8(), &st), 0);
+        EXPECT_TRUE (S_ISREG (st.st_mode));
+        EXPECT_EQ (st.st_mode & 07777, 0600u) << "as private as the file it copies";
+    }
+    EXPECT_FALSE (damagedCopy (number).exists());
 }
 
 // Only a missing file is an empty one. A file that is there but cannot be read (a loop

@@ -1,4 +1,5 @@
 #include "core/settings/SharedSettings.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,7 @@
 
 namespace
 {
-// Generous: a busy machine's disk.
-constexpr int flushTimeoutMs = 20000;
+constexpr int flushTimeoutMs = vamor::test::conditionDeadlineMs;
 
 juce::File settingsPath()
 {

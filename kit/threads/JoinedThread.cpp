@@ -1,4 +1,4 @@
-#include "kit/online/JoinedThread.h"
+#include "kit/threads/JoinedThread.h"
 #include "kit/online/Log.h"
 
 namespace kest
@@ -26,12 +26,11 @@ JoinedThread::JoinedThread (juce::String name, std::function<void()> work)
 {
     const auto failure = failureOf ([this, &name, &work]
     {
-        thread = std::thread ([name, work = std::move (work)]
+        thread = std::make_unique<std::thread> ([name, work = std::move (work)]
         {
             if (const auto failed = failureOf (work); failed.isNotEmpty())
                 log (name + " stopped: " + failed);
         });
-        wasStarted = true;
     });
 
     if (failure.isNotEmpty())
@@ -40,7 +39,7 @@ JoinedThread::JoinedThread (juce::String name, std::function<void()> work)
 
 void JoinedThread::join()
 {
-    if (thread.joinable())
-        thread.join();
+    if (thread != nullptr && thread->joinable())
+        thread->join();
 }
 } // namespace kest

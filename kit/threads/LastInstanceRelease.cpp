@@ -1,10 +1,10 @@
-#include "core/LastInstanceRelease.h"
+#include "kit/threads/LastInstanceRelease.h"
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
-namespace corvane
+namespace kest
 {
 namespace
 {
@@ -40,4 +40,4 @@ void runLastInstanceReleases()
     for (auto* release : list)
         release();
 }
-} // namespace corvane
+} // namespace kest

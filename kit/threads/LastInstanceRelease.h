@@ -1,6 +1,6 @@
 #pragma once
 
-namespace corvane
+namespace kest
 {
 // Process-wide things that only instances use (decoded panel images, say) register
 // their release here, and the processor runs the releases when the last instance of
@@ -8,4 +8,4 @@ namespace corvane
 // registered once runs at every such end; registering it again changes nothing.
 void releaseWithLastInstance (void (*release)());
 void runLastInstanceReleases();
-} // namespace corvane
+} // namespace kest

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace kest
@@ -25,11 +26,15 @@ public:
     JoinedThread (JoinedThread&&) noexcept = default;
     JoinedThread& operator= (JoinedThread&&) = delete;
 
-    bool started() const noexcept { return wasStarted; }
+    bool started() const noexcept { return thread != nullptr; }
     void join();
 
+    // In a child the host forked without running another program, the thread is
+    // not there: nothing may wait for it, or ask the system about it (its id may
+    // name a thread of the child's by then).
+    void forgetInForkedChild() noexcept { (void) thread.release(); }
+
 private:
-    std::thread thread;
-    bool wasStarted = false;
+    std::unique_ptr<std::thread> thread;
 };
 } // namespace kest
