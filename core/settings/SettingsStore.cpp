@@ -7,6 +7,8 @@
 #include "kit/online/Log.h"
 #include "kit/online/Product.h"
 
+#include <new>
+
 namespace kest::settings
 {
 namespace
@@ -14,9 +16,10 @@ namespace
 constexpr const char* tooLarge = "the settings would be too large";
 } // namespace
 
-SettingsStore::SettingsStore (juce::File settingsFile)
+SettingsStore::SettingsStore (juce::File settingsFile, int endTimeout)
     : file (std::move (settingsFile)),
       lockFile (lockFileFor (file)),
+      endTimeoutMs (endTimeout),
       writer (juce::String (kest::online::productName) + " settings", [this] { return writePending(); },
               { [this] { lock.enter(); },
                 [this] { lock.exit(); },
@@ -25,7 +28,9 @@ SettingsStore::SettingsStore (juce::File settingsFile)
                     // The parent writes what it changed; the child starts afresh.
                     values.forgetPending();
                     writerHoldsFile = false;
-                    lock.exit();
+                    // Held for the fork by a thread whose id the child's does not
+                    // share: a re-entrant lock refuses to be let go by another id.
+                    new (&lock) juce::CriticalSection();
                 } })
 {
     // The framework's process-wide objects that the writer uses (the pool behind XML
@@ -47,7 +52,7 @@ SettingsStore::~SettingsStore()
     }
     if (pending)
         writer.wake();
-    writer.stop (finalWriteTimeoutMs);
+    writer.stop (endTimeoutMs);
 }
 
 juce::File SettingsStore::lockFileFor (const juce::File& settingsFile)

@@ -49,9 +49,10 @@ class SettingsStore
 public:
     using Change = SettingsValues::Change;
 
-    explicit SettingsStore (juce::File settingsFile);
+    // endTimeoutMs: how long the end waits for what is pending to be written.
+    explicit SettingsStore (juce::File settingsFile, int endTimeoutMs = finalWriteTimeoutMs);
 
-    // Writes what is still pending, waiting at most finalWriteTimeoutMs for it.
+    // Writes what is still pending, waiting at most endTimeoutMs for it.
     ~SettingsStore();
 
     juce::String getValue (const juce::String& key, const juce::String& fallback);
@@ -108,6 +109,7 @@ private:
     juce::CriticalSection lock;
     const juce::File file;
     const juce::File lockFile;
+    const int endTimeoutMs;
 
     // Under lock.
     SettingsValues values;

@@ -1,16 +1,13 @@
 #pragma once
 
 // The message loop of a program with JUCE set up once (JuceTestEnvironment.h).
+#include "tests/support/Deadline.h"
 #include "tests/support/JuceTestEnvironment.h"
 
 #include <functional>
 
 namespace vamor::test
 {
-// How long a test waits for something that should come true. It only tells a
-// hang from a slow pass: a niced test beside the load has waited over 30 s for
-// a 900 ms timer and over 60 s for a paint.
-inline constexpr int conditionDeadlineMs = 120000;
 
 // Runs the JUCE message loop on this (the message) thread until `condition`
 // holds or `deadlineMs` has passed. Returns whether the condition held; the

@@ -1,8 +1,10 @@
 #include "tests/gui/editor/EditorTestSupport.h"
+#include "tests/support/FileInPlaceOfFolder.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/signing/UpdateSigning.h"
 
 #include "core/presets/PresetStore.h"
+#include "core/settings/SettingsDocument.h"
 #include "core/settings/SharedSettings.h"
 #include "editor/ControlHelpTexts.h"
 #include "editor/SetupSummary.h"
@@ -565,21 +567,14 @@ TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
     editor = openEditor (processor);
     show();
 
-    // A file stands where the settings folder should be: no change can be saved.
-    const auto folder = kest::settings::folder();
-    const auto away = folder.getSiblingFile ("VAMOR moved away");
-    ASSERT_TRUE (folder.moveFileTo (away));
-    // Put back however the test ends: the later tests need the folder. The
-    // writer's attempt for the last change may not have run yet on a busy
-    // machine; once the file is gone it would make the folder anew. Its next
-    // attempt ends first (and fails: the file is still in the way).
-    const juce::ScopeGuard putBack { [&]
-                                     {
-                                         kest::settings::flush (vamor::test::conditionDeadlineMs);
-                                         EXPECT_TRUE (folder.deleteFile());
-                                         EXPECT_TRUE (away.moveFileTo (folder));
-                                     } };
-    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+    // From a quiet store: nothing an earlier step changed is still to be written.
+    ASSERT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
+
+    // A file stands where the settings folder should be: no change can be saved. It
+    // goes (however the test ends: the later tests need the folder) with the folder
+    // back in its place in one step, as the writer tries again on its own meanwhile.
+    vamor::test::FileInPlaceOfFolder blocked (kest::settings::folder());
+    ASSERT_TRUE (blocked.isInPlace());
 
     auto* alert = flipTooltipsForAMessage();
     ASSERT_NE (alert, nullptr);
@@ -595,6 +590,37 @@ TEST_P (MainMenuWindow, ASettingsChangeThatCannotBeSavedIsToldOnceAndHolds)
     // The next change fails too, and says nothing more.
     ASSERT_TRUE (closeMessageAndFlipTooltipsBack());
     EXPECT_EQ (kest::settings::takeSaveFailure(), "") << "nothing new to tell";
+    EXPECT_TRUE (dispatchPending());
+    EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
+}
+
+// The favourites as long as the settings file takes them: one more (a star in the
+// preset browser) is not kept, and the window says so once.
+TEST_P (MainMenuWindow, AChangeTooLargeForTheSettingsFileIsToldOnce)
+{
+    editor.reset();
+    processor.platform->setUiScale (GetParam());
+    editor = openEditor (processor);
+    show();
+
+    juce::StringArray full;
+    for (int i = 0; i < kest::settings::maxLinesPerValue; ++i)
+        full.add ("U:Preset " + juce::String (i));
+    kest::settings::write (kest::settings::keys::favourites, full.joinIntoString ("\n"));
+    ASSERT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
+    const juce::ScopeGuard emptied { [] { kest::settings::remove (kest::settings::keys::favourites); } };
+
+    corvane::changeFavourites ({ "F:Room Nuke" }, {});
+    auto* alert = gui::waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (gui::alertText (*alert), "VAMOR. A settings change was not kept: the settings would be too large.");
+    EXPECT_EQ (gui::alertButtons (*alert), "OK");
+    gui::saveScreenshot (gui::capture ({ editor.get(), alert }), "mainmenu", "settings-change-refused-" + percentOf (GetParam()));
+    EXPECT_EQ (corvane::readFavourites().size(), full.size()) << "not kept";
+
+    ASSERT_TRUE (gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (gui::waitForNoAlert());
+    EXPECT_FALSE (kest::settings::hasSomethingToTell());
     EXPECT_TRUE (dispatchPending());
     EXPECT_EQ (gui::topmostAlertWindow(), nullptr);
 }

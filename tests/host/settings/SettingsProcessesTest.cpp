@@ -3,6 +3,7 @@
 // and hangs (a host stopped in a debugger, or stuck); and one whose user cannot
 // read the file. This program is one instance, and its main thread the message thread.
 
+#include "tests/host/settings/LockCalls.h"
 #include "tests/host/settings/PeerProcess.h"
 #include "tests/support/MessageLoop.h"
 
@@ -14,8 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -25,8 +24,7 @@ namespace
 using vamor::test::PeerProcess;
 using vamor::test::waitUntil;
 
-// Generous: a busy machine.
-constexpr int deadlineMs = 30000;
+constexpr int deadlineMs = vamor::test::conditionDeadlineMs;
 
 juce::File settingsFile()
 {
@@ -70,46 +68,6 @@ private:
     bool holding = false;
 };
 
-// Ends the holder after delayMs, or sooner when told to.
-class DelayedRelease
-{
-public:
-    DelayedRelease (HungHolder& holder, int delayMs)
-        : thread ([this, &holder, delayMs]
-          {
-              {
-                  std::unique_lock<std::mutex> sl (mutex);
-                  told.wait_for (sl, std::chrono::milliseconds (delayMs), [this] { return finished; });
-              }
-              released = true;
-              holder.end();
-          })
-    {
-    }
-
-    ~DelayedRelease() { now(); }
-
-    void now()
-    {
-        {
-            const std::lock_guard<std::mutex> sl (mutex);
-            finished = true;
-        }
-        told.notify_all();
-        if (thread.joinable())
-            thread.join();
-    }
-
-    bool hasHappened() const noexcept { return released.load(); }
-
-private:
-    std::mutex mutex;
-    std::condition_variable told;
-    bool finished = false;
-    std::atomic<bool> released { false };
-    std::thread thread;
-};
-
 void clearSettings()
 {
     kest::settings::update ([] (juce::PropertySet& s) { s.clear(); });
@@ -126,8 +84,8 @@ TEST (SettingsProcesses, TwoProcessesChangingAtOnceLoseNothing)
     juce::ChildProcess first, second;
     ASSERT_TRUE (first.start (juce::StringArray { VAMOR_SETTINGS_WRITER, "first-", juce::String (changes) }));
     ASSERT_TRUE (second.start (juce::StringArray { VAMOR_SETTINGS_WRITER, "second-", juce::String (changes) }));
-    ASSERT_TRUE (first.waitForProcessToFinish (120000));
-    ASSERT_TRUE (second.waitForProcessToFinish (120000));
+    ASSERT_TRUE (first.waitForProcessToFinish (deadlineMs));
+    ASSERT_TRUE (second.waitForProcessToFinish (deadlineMs));
     EXPECT_EQ (first.getExitCode(), 0u) << "every change of the first was saved";
     EXPECT_EQ (second.getExitCode(), 0u);
 
@@ -165,10 +123,9 @@ TEST (SettingsProcesses, AChangeHeldUpByAHungProcessKeepsWhatAnotherAddedMeanwhi
 }
 
 // While another process hangs with the lock, a change and a read on the message thread
-// return at once, also while a background job writes (the update check's time). The
-// hung process is let go a little before a change would give up waiting for it: a call
-// that waited for it at all returns only after that. Once it is gone, the changes
-// reach the file.
+// go on without it: they never even ask for the lock, as a call that waited for it (for
+// however short a time) would; also while a background job changes the settings (the
+// update check's time). Once the hung process is gone, the changes reach the file.
 TEST (SettingsProcesses, TheMessageThreadNeverWaitsForAHungProcess)
 {
     namespace keys = kest::settings::keys;
@@ -176,48 +133,34 @@ TEST (SettingsProcesses, TheMessageThreadNeverWaitsForAHungProcess)
 
     HungHolder holder;
     ASSERT_TRUE (holder.isHolding());
-
-    DelayedRelease release (holder, kest::settings::SettingsStore::lockTimeoutMs - 500);
+    vamor::test::countLockCallsOnThisThread();
 
     kest::settings::write (keys::tooltips, false);
-    EXPECT_FALSE (release.hasHappened()) << "the change waited for the hung process";
-    EXPECT_FALSE (kest::settings::readBool (keys::tooltips, true)) << "and holds at once";
+    EXPECT_FALSE (kest::settings::readBool (keys::tooltips, true)) << "the change holds at once";
 
-    std::atomic<bool> jobWrote { false };
-    std::thread job ([&]
-    {
-        kest::settings::write (keys::lastUpdateCheck, "1234567890");
-        jobWrote = true;
-    });
-    // Until the job is done or holds the settings in this module.
-    ASSERT_TRUE (waitUntil (deadlineMs, [&]
-    {
-        if (jobWrote)
-            return true;
-        if (! kest::settings::lock().tryEnter())
-            return true;
-        kest::settings::lock().exit();
-        return false;
-    }));
-    EXPECT_EQ (kest::settings::readText (keys::lastUpdateCheck), "1234567890");
+    std::thread job ([] { kest::settings::write (keys::lastUpdateCheck, "1234567890"); });
     EXPECT_TRUE (kest::settings::readBool (keys::checkForUpdates, true));
-    EXPECT_FALSE (release.hasHappened()) << "the reads waited for the hung process";
     job.join();
+    EXPECT_EQ (kest::settings::readText (keys::lastUpdateCheck), "1234567890");
 
-    release.now();
+    EXPECT_EQ (vamor::test::lockCallsCounted(), 0) << "the message thread asked for the lock";
+    EXPECT_FALSE (holder.hasEnded());
+    holder.end();
     ASSERT_TRUE (waitUntil (deadlineMs, [] { return onDisk().getValue (keys::lastUpdateCheck) == "1234567890"; }));
     EXPECT_EQ (onDisk().getValue (keys::tooltips), "0");
 }
 
 // A process that ends with a change not yet written writes it on its way out, as soon
-// as the lock is free; and when the lock never comes free, it ends anyway, soon.
+// as the lock is free (the first peer's end waits as long as this test does, so a
+// busy machine cannot make it give up first); and when the lock never comes free, it
+// ends anyway, by the product's own bound.
 TEST (SettingsProcesses, AnEndingProcessWritesWhatIsPendingWithinABound)
 {
     clearSettings();
     {
         HungHolder holder;
         ASSERT_TRUE (holder.isHolding());
-        PeerProcess late ({ VAMOR_SETTINGS_PEER, "favourite", "U:Late" });
+        PeerProcess late ({ VAMOR_SETTINGS_PEER, "patient", "U:Late" });
         ASSERT_TRUE (waitUntil (deadlineMs, [&] { return late.output().contains ("changed"); }));
         holder.end();
         ASSERT_TRUE (late.waitForEnd (deadlineMs));
@@ -232,6 +175,21 @@ TEST (SettingsProcesses, AnEndingProcessWritesWhatIsPendingWithinABound)
         EXPECT_FALSE (holder.hasEnded());
         EXPECT_EQ (lost.exitCode(), 0);
         EXPECT_EQ (favouritesOnDisk(), "U:Late");
+    }
+}
+
+// A change made while the one before it is being written, just before the process ends
+// (a module unloaded, or a host that exits with an instance still open), is written
+// too: the end writes every change made before it, within its bound.
+TEST (SettingsProcesses, TheEndWritesAChangeMadeWhileTheLastWriteRan)
+{
+    for (const char* instance : { "closed", "open" })
+    {
+        clearSettings();
+        PeerProcess peer ({ VAMOR_SETTINGS_PEER, "end-mid-write", instance });
+        ASSERT_TRUE (peer.waitForEnd (deadlineMs)) << instance;
+        EXPECT_EQ (peer.exitCode(), 0) << instance << ": " << peer.output();
+        EXPECT_EQ (favouritesOnDisk(), "U:First U:Second") << "an instance " << instance;
     }
 }
 

@@ -6,6 +6,7 @@
 //     vamor-settings-writer PREFIX CHANGES
 
 #include "kit/online/SettingsFile.h"
+#include "tests/support/Deadline.h"
 
 #include <cstdlib>
 
@@ -25,5 +26,5 @@ int main (int argc, char** argv)
             s.setValue ("count", s.getIntValue ("count") + 1);
         });
     }
-    return kest::settings::flush (60000) ? 0 : 1;
+    return kest::settings::flush (vamor::test::conditionDeadlineMs) ? 0 : 1;
 }

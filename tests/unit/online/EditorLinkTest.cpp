@@ -4,6 +4,7 @@
 #include "kit/online/SettingsFile.h"
 #include "kit/online/UpdateTexts.h"
 #include "tests/support/JuceTestEnvironment.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,8 @@ protected:
         served = k == "failure" ? juce::String()
                                 : onlinetest::signedText (onlinetest::makeDocument (k == "none" ? "1.1.3" : "1.2.0", k == "critical"));
     }
+
+    static bool waitForJobEnd() { return onlinetest::pumpUntil ([] { return ! isJobRunning (0); }); }
 
     // Pumps until the checker has announced `count` ends to this listener.
     bool settle (Recorder& r, int count)
@@ -142,6 +145,35 @@ TEST_F (Link, ACriticalUpdateAlertsOnlyOnceAcrossEditors)
     EXPECT_EQ (three.log(), "state | alert 1.2.0") << "a manual check still shows the update";
     EXPECT_EQ (alerts(), 1) << "the other editors only hear of the new state";
     EXPECT_EQ (one.events.size() + two.events.size(), 5);
+}
+
+// The window that started the check closed while the document was fetched: the
+// check still claims the critical alert (for this process, in the shared file), so
+// the next window of the process shows it, once.
+TEST_F (Link, ACriticalAlertClaimedWithNoWindowOpenIsShownByTheNextWindow)
+{
+    serve ("critical");
+    hold = true;
+    {
+        EditorLink closing (checker);
+        closing.opened();
+        ASSERT_TRUE (onlinetest::pumpUntil ([this] { return fetches.load() == 1; }));
+    }
+    release.signal();
+    ASSERT_TRUE (waitForJobEnd());
+    EXPECT_TRUE (vamor::test::dispatchPendingMessages()) << "the check's news reached no window";
+
+    EditorLink next (checker);
+    Recorder recorder (next);
+    next.opened();
+    ASSERT_TRUE (onlinetest::pumpUntil ([&] { return ! recorder.events.isEmpty(); }));
+    EXPECT_EQ (recorder.log(), "alert 1.2.0");
+
+    EditorLink another (checker);
+    Recorder later (another);
+    another.opened();
+    EXPECT_TRUE (vamor::test::dispatchPendingMessages());
+    EXPECT_EQ (later.log(), "") << "shown once";
 }
 
 TEST_F (Link, AManualCheckBehindAGatedAutomaticOneGetsARealAnswer)

@@ -2,11 +2,13 @@
 #include "core/settings/SettingsStore.h"
 #include "kit/files/CrossProcessLock.h"
 #include "kit/online/Log.h"
+#include "tests/support/FileInPlaceOfFolder.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -160,6 +162,121 @@ TEST_F (SettingsStoreTest, AFailedSaveHoldsInMemoryIsToldOnceAndGoesToDiskWithTh
     set (store, "tooltips", true);
     EXPECT_FALSE (store.flush (flushTimeoutMs));
     EXPECT_EQ (store.takeSaveFailure(), "the settings folder cannot be made");
+}
+
+// A write that failed (here: the folder could not be made) is tried again on its own,
+// while the change is pending: once the folder can be made, the change reaches the
+// disk without the user changing anything else.
+TEST_F (SettingsStoreTest, AFailedWriteIsTriedAgainOnItsOwn)
+{
+    const auto sub = folder.getChildFile ("sub");
+    SettingsStore store (sub.getChildFile ("settings.xml"));
+    {
+        vamor::test::FileInPlaceOfFolder blocked (sub);
+        ASSERT_TRUE (blocked.isInPlace());
+        set (store, "favourites", "F:Room Nuke");
+        EXPECT_FALSE (store.flush (flushTimeoutMs));
+        EXPECT_EQ (store.takeSaveFailure(), "the settings folder cannot be made");
+    }
+
+    juce::PropertiesFile disk (sub.getChildFile ("settings.xml"), juce::PropertiesFile::Options());
+    EXPECT_TRUE (waitFor ([&] { return disk.reload() && disk.getValue ("favourites") == "F:Room Nuke"; }));
+}
+
+// One change that would make the settings too large for the file to read back is
+// refused alone and told once; the changes before and after it are written. Also one
+// that fitted when it was made, but not on what another instance wrote meanwhile.
+TEST_F (SettingsStoreTest, AChangeTooLargeForTheFileIsRefusedAloneAndTold)
+{
+    juce::StringArray full;
+    for (int i = 0; i < kest::settings::maxLinesPerValue; ++i)
+        full.add ("U:" + juce::String (i));
+    const auto addFavourite = [] (SettingsStore& store, const juce::String& key)
+    {
+        store.update ([key] (juce::PropertySet& s) { s.setValue ("favourites", s.getValue ("favourites") + "\n" + key); });
+    };
+
+    SettingsStore store (file);
+    set (store, "favourites", full.joinIntoString ("\n"));
+    ASSERT_TRUE (store.flush (flushTimeoutMs));
+
+    addFavourite (store, "F:Room Nuke");
+    EXPECT_EQ (store.getValue ("favourites", {}), full.joinIntoString ("\n")) << "not kept";
+    EXPECT_EQ (store.takeRefusal(), "the settings would be too large");
+    EXPECT_EQ (store.takeRefusal(), "") << "told once";
+    set (store, "tooltips", false);
+    ASSERT_TRUE (store.flush (flushTimeoutMs));
+    EXPECT_EQ (onDisk().getValue ("tooltips", {}), "0") << "the next change is written";
+
+    // Another instance fills the list while this one's favourite waits for the lock.
+    set (store, "favourites", "U:Mine");
+    ASSERT_TRUE (store.flush (flushTimeoutMs));
+    {
+        kest::CrossProcessLock otherProcess (SettingsStore::lockFileFor (file), flushTimeoutMs);
+        ASSERT_TRUE (otherProcess.isLocked());
+        addFavourite (store, "F:Room Nuke");
+        set (store, "presetKeepOpen", true);
+        juce::PropertiesFile other (file, juce::PropertiesFile::Options());
+        other.setValue ("favourites", full.joinIntoString ("\n"));
+    }
+    ASSERT_TRUE (waitFor ([&] { return onDisk().getValue ("presetKeepOpen", {}) == "1"; }));
+    EXPECT_EQ (onDisk().getValue ("favourites", {}), full.joinIntoString ("\n"));
+    EXPECT_EQ (store.takeRefusal(), "the settings would be too large");
+    EXPECT_EQ (store.getValue ("favourites", {}), full.joinIntoString ("\n"));
+}
+
+// Names outside ASCII count by their bytes in the file: 2,000 favourites of 40
+// Chinese characters each are written and read back.
+TEST_F (SettingsStoreTest, TwoThousandFavouritesOfFortyChineseCharactersAreWritten)
+{
+    juce::StringArray favourites;
+    for (int i = 0; i < 2000; ++i)
+    {
+        juce::String name;
+        for (int c = 0; c < 40; ++c)
+            name += juce::String::charToString ((juce::juce_wchar) (0x4e00 + (i * 40 + c) % 20000));
+        favourites.add ("U:" + name);
+    }
+
+    SettingsStore store (file);
+    set (store, "favourites", favourites.joinIntoString ("\n"));
+    ASSERT_TRUE (store.flush (flushTimeoutMs));
+    EXPECT_EQ (onDisk().getValue ("favourites", {}), favourites.joinIntoString ("\n"));
+    EXPECT_EQ (SettingsStore (file).getValue ("favourites", {}), favourites.joinIntoString ("\n")) << "read back by a fresh copy";
+}
+
+// Two copies of the code (the two modules) change the file and go while their last
+// writes still run: every change made before a copy's end is on the disk after it.
+TEST_F (SettingsStoreTest, EveryChangeMadeBeforeTheEndIsWritten)
+{
+    constexpr int rounds = 20, changes = 40, keys = 10;
+    for (int round = 0; round < rounds; ++round)
+    {
+        {
+            auto first = std::make_unique<SettingsStore> (file);
+            auto second = std::make_unique<SettingsStore> (file);
+            const auto changeAndGo = [&] (std::unique_ptr<SettingsStore>& store, const juce::String& prefix)
+            {
+                for (int i = 0; i < changes; ++i)
+                {
+                    set (*store, prefix + juce::String (i % keys), round * changes + i);
+                    if (i % 7 == 0)
+                        store->flush (0);
+                }
+                store.reset();
+            };
+            std::thread a ([&] { changeAndGo (first, "first-"); });
+            std::thread b ([&] { changeAndGo (second, "second-"); });
+            a.join();
+            b.join();
+        }
+
+        const auto disk = onDisk();
+        for (int k = 0; k < keys; ++k)
+            for (const auto* prefix : { "first-", "second-" })
+                ASSERT_EQ (disk.getValue (prefix + juce::String (k), {}), juce::String (round * changes + changes - keys + k))
+                    << "round " << round << ", " << prefix << k;
+    }
 }
 
 // Another module of this process holds the lock (a second lock on the file is as good
