@@ -11,7 +11,8 @@
 // still read (1,000 lines of 1,000 letters: at the bound of references times
 // bytes), and a file of 100,000 names, which is refused unread. Each beside the framework's properties file
 // reading the same file, for reference (it takes seconds on the largest). Also a
-// read through the store after another instance changed the file, and a change.
+// read through the store after another instance changed the file, a change, and the
+// check of a change against the file's bounds.
 // Runs in its own temporary HOME.
 namespace
 {
@@ -112,6 +113,37 @@ void storeChange (benchmark::State& state)
     }
 }
 
+// The check that keeps a change from making the file too large, which runs with
+// every change on the caller's thread: lists of 100, 1,000 and 4,000 names, and
+// 2,000 names of 40 Chinese characters (about 250 kB as written).
+void changeCheckedAgainstTheBounds (benchmark::State& state)
+{
+    juce::StringPairArray values (false);
+    if (state.range (0) < 3)
+    {
+        values.set ("favourites", favouritesList ((int) state.range (0)));
+    }
+    else
+    {
+        juce::StringArray lines;
+        for (int i = 0; i < 2000; ++i)
+        {
+            juce::String name;
+            for (int c = 0; c < 40; ++c)
+                name += juce::String::charToString ((juce::juce_wchar) (0x4e00 + (i * 40 + c) % 20000));
+            lines.add ("U:" + name);
+        }
+        values.set ("favourites", lines.joinIntoString ("\n"));
+    }
+    values.set ("tooltips", "1");
+
+    bool fits = false;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (fits = kest::settings::fitsInFile (values));
+    state.SetLabel ((juce::String (fits ? "fits, " : "too large, ")
+                     + juce::String ((int) values["favourites"].getNumBytesAsUTF8() / 1024) + " kB of names").toStdString());
+}
+
 void sizes (benchmark::internal::Benchmark* b)
 {
     b->ArgName ("latin100_1k_4k_cyrillic1100_bound_latin100k")->DenseRange (0, 5);
@@ -122,6 +154,7 @@ VAMOR_MS_BENCHMARK (readDocument)->Apply (sizes);
 VAMOR_MS_BENCHMARK (frameworkPropertiesFile)->Apply (sizes)->Iterations (2);
 VAMOR_MS_BENCHMARK (storeReadAfterAnotherInstanceWrote);
 VAMOR_MS_BENCHMARK (storeChange);
+VAMOR_MS_BENCHMARK (changeCheckedAgainstTheBounds)->ArgName ("latin100_1k_4k_chinese2000")->DenseRange (0, 3);
 
 int main (int argc, char** argv)
 {
