@@ -1,4 +1,5 @@
 #include "core/settings/SettingsStore.h"
+#include "core/settings/SettingsLinkTarget.h"
 
 #include "kit/files/CrossProcessLock.h"
 #include "kit/files/ReplaceFileContents.h"
@@ -510,7 +511,7 @@ bool SettingsStore::writePending()
     const bool keepsDamaged = ! damagedBytes.isEmpty();
     auto result = keepsDamaged ? replaceFileContents (damagedCopyFor (file), damagedBytes) : juce::Result::ok();
     if (result.wasOk())
-        result = replaceFileContents (file, *bytes);
+        result = replaceFileContents (file, *bytes, mayWriteSettingsThrough);
 
     const juce::ScopedLock sl (lock);
     writerHoldsFile = false;

@@ -6,7 +6,6 @@
  #include <windows.h>
 #else
  #include <cerrno>
- #include <cstdlib>
  #include <cstring>
  #include <ctime>
  #include <dirent.h>
@@ -137,33 +136,40 @@ juce::Result failure (int error)
     }
 }
 
-// The file to replace: the path itself, or the regular file its links lead to.
-juce::Result resolveLinks (const std::string& path, std::string& resolved)
+std::string folderOf (const std::string& path)
 {
-    resolved = path;
+    const auto slash = path.find_last_of ('/');
+    return slash == std::string::npos ? std::string (".") : slash == 0 ? std::string ("/") : path.substr (0, slash);
+}
+
+bool isFolder (const std::string& path)
+{
     struct stat st {};
-    if (::lstat (path.c_str(), &st) != 0 || ! S_ISLNK (st.st_mode))
-        return juce::Result::ok();
+    return ::stat (path.c_str(), &st) == 0 && S_ISDIR (st.st_mode);
+}
 
-    char* real = ::realpath (path.c_str(), nullptr);
-    if (real == nullptr)
+// Where a link leads, followed one link at a time (a relative one from the folder it
+// lies in): true with the path of a regular file, or of nothing yet in a folder that
+// exists; false for a circle, a folder, a device or FIFO, or a missing folder.
+bool linkLeadsToAFile (const std::string& link, std::string& end)
+{
+    end = link;
+    for (int hops = 0; hops < 40; ++hops)
     {
-        if (errno == ELOOP)
-            return juce::Result::fail ("the file is a link that leads round in a circle");
-        if (errno == ENOENT || errno == ENOTDIR)
-            return juce::Result::fail ("the file is a link to a missing file");
-        return failure (errno);
-    }
-    resolved = real;
-    std::free (real);
+        struct stat st {};
+        if (::lstat (end.c_str(), &st) != 0)
+            return errno == ENOENT && isFolder (folderOf (end));
+        if (! S_ISLNK (st.st_mode))
+            return S_ISREG (st.st_mode);
 
-    if (::stat (resolved.c_str(), &st) != 0)
-        return failure (errno);
-    if (S_ISDIR (st.st_mode))
-        return failure (EISDIR);
-    if (! S_ISREG (st.st_mode))
-        return juce::Result::fail ("the file is a link to something that is not a file");
-    return juce::Result::ok();
+        char leadsTo[4096];
+        const auto length = ::readlink (end.c_str(), leadsTo, sizeof (leadsTo));
+        if (length <= 0 || (size_t) length >= sizeof (leadsTo))
+            return false;
+        const std::string next (leadsTo, (size_t) length);
+        end = next[0] == '/' ? next : folderOf (end) + "/" + next;
+    }
+    return false;
 }
 
 int writeSyncAndClose (int fd, const void* data, size_t numBytes)
@@ -221,9 +227,11 @@ int writeAll (int fd, const char* data, size_t numBytes)
 }
 #endif
 
-juce::Result replaceFileContents (const juce::File& target, const void* data, size_t numBytes)
+juce::Result replaceFileContents (const juce::File& target, const void* data, size_t numBytes,
+                                  const WriteThroughLink& writeThrough)
 {
    #if JUCE_WINDOWS
+    juce::ignoreUnused (writeThrough);
     // An empty path would put the new file in the working folder.
     if (target.getFullPathName().isEmpty())
         return juce::Result::fail ("the file has no name");
@@ -256,40 +264,51 @@ juce::Result replaceFileContents (const juce::File& target, const void* data, si
     }
     return juce::Result::ok();
    #else
-    return replaceFileContentsAt (target.getFullPathName().toStdString(), data, numBytes);
+    return replaceFileContentsAt (target.getFullPathName().toStdString(), data, numBytes, writeThrough);
    #endif
 }
 
-juce::Result replaceFileContentsAt (const std::string& path, const void* data, size_t numBytes)
+juce::Result replaceFileContentsAt (const std::string& path, const void* data, size_t numBytes,
+                                    const WriteThroughLink& writeThrough)
 {
    #if JUCE_WINDOWS
     if (path.empty())
         return juce::Result::fail ("the file has no name");
-    return replaceFileContents (juce::File (juce::String::fromUTF8 (path.data(), (int) path.size())), data, numBytes);
+    return replaceFileContents (juce::File (juce::String::fromUTF8 (path.data(), (int) path.size())), data, numBytes, writeThrough);
    #else
     // An empty path would put the new file in the working folder.
     if (path.empty())
         return juce::Result::fail ("the file has no name");
 
-    std::string target;
-    if (const auto resolved = resolveLinks (path, target); resolved.failed())
-        return resolved;
-
+    // The file replaced: the path itself, or a file of ours a link leads to.
+    std::string target = path;
     struct stat old {};
-    const bool replacing = ::stat (target.c_str(), &old) == 0;
-    if (replacing && S_ISDIR (old.st_mode))
+    bool exists = ::lstat (path.c_str(), &old) == 0;
+    if (exists && S_ISLNK (old.st_mode) && writeThrough != nullptr)
+    {
+        std::string linked;
+        if (linkLeadsToAFile (path, linked) && writeThrough (linked))
+        {
+            target = linked;
+            exists = ::lstat (target.c_str(), &old) == 0;
+        }
+    }
+    if (exists && S_ISDIR (old.st_mode))
         return failure (EISDIR);
 
-    const auto slash = target.find_last_of ('/');
-    const auto folder = slash == std::string::npos ? std::string (".") : target.substr (0, slash);
-    const auto fileName = slash == std::string::npos ? target : target.substr (slash + 1);
-    removeStaleTemporaries (folder, fileName);
+    // Only in the folder the caller named: one a link leads to may hold another
+    // program's files that merely look like ours.
+    const auto slash = path.find_last_of ('/');
+    const auto fileName = slash == std::string::npos ? path : path.substr (slash + 1);
+    removeStaleTemporaries (folderOf (path), fileName);
 
+    const auto folder = folderOf (target);
+    const auto targetName = target.substr (target.find_last_of ('/') + 1);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
     {
-        temp = folder + "/" + temporaryNameFor (fileName);
+        temp = folder + "/" + temporaryNameFor (targetName);
         fd = ::open (temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return failure (errno);
@@ -299,7 +318,7 @@ juce::Result replaceFileContentsAt (const std::string& path, const void* data, s
 
     // A replaced file keeps who may read it; its owner never loses reading and
     // writing it, or every later write would fail or read nothing.
-    if (replacing && S_ISREG (old.st_mode))
+    if (exists && S_ISREG (old.st_mode))
         ::fchmod (fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
 
     int error = writeSyncAndClose (fd, data, numBytes);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace corvane;
 
 namespace
@@ -346,6 +348,52 @@ TEST_F (PresetStoreTest, SavingOverALinkedPresetWritesTheFileItLeadsTo)
     EXPECT_EQ (listedNames(), juce::StringArray ("Kick"));
     EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
     elsewhere.deleteRecursively();
+}
+
+// A preset pack unpacked into the folder keeps its links, which may lead to any
+// file. Replacing such a "preset" writes the preset in the link's place: the file it
+// led to (a dotfile, the settings file with the favourites) stays as it was.
+TEST_F (PresetStoreTest, ReplacingALinkToAFileThatIsNoPresetWritesThePresetInItsPlace)
+{
+    ASSERT_TRUE (userPresetsFolder().createDirectory().wasOk());
+    const auto bashrc = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".bashrc");
+    ASSERT_TRUE (bashrc.replaceWithText ("export PATH=\"$HOME/bin:$PATH\"\n", false, false, nullptr));
+    writeFavourites ({ "U:Keep", "F:Room Nuke" });
+    ASSERT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
+    const auto settingsFile = kest::settings::folder().getChildFile ("settings.xml");
+    const auto settingsText = settingsFile.loadFileAsString();
+    ASSERT_TRUE (settingsText.contains ("U:Keep"));
+
+    const std::pair<const char*, juce::String> links[] = {
+        { "Warm Pad", bashrc.getRelativePathFrom (userPresetsFolder()) }, // ../../../../.bashrc, as a pack holds it
+        { "X", "../settings.xml" },
+        { "Gone", "../Elsewhere/Gone.vamor" },
+    };
+    for (const auto& [name, leadsTo] : links)
+    {
+        const auto link = userPresetFile (name);
+        ASSERT_EQ (::symlink (leadsTo.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << name;
+
+        juce::String saved;
+        EXPECT_EQ (writeUserPreset (record (name, 5.0), false, saved), saveResult::exists) << name;
+        EXPECT_EQ (writeUserPreset (record (name, 5.0), true, saved), saveResult::saved) << name << ": Replace";
+        EXPECT_FALSE (link.isSymbolicLink()) << name;
+        EXPECT_EQ (storedAmount (link), 5.0) << name;
+    }
+
+    EXPECT_EQ (bashrc.loadFileAsString(), "export PATH=\"$HOME/bin:$PATH\"\n");
+    EXPECT_EQ (settingsFile.loadFileAsString(), settingsText);
+    EXPECT_FALSE (kest::settings::folder().getChildFile ("Elsewhere").exists());
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Gone", "Warm Pad", "X" }));
+
+    // The settings file reads as it did: the favourites are still in it, and the
+    // next change is written without keeping it aside as damaged.
+    changeFavourites ({ "U:X" }, {});
+    ASSERT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
+    juce::PropertiesFile disk (settingsFile, kest::settings::options());
+    EXPECT_EQ (disk.getValue ("favourites"), "U:Keep\nF:Room Nuke\nU:X");
+    EXPECT_FALSE (settingsFile.getSiblingFile ("settings.xml.damaged").exists());
+    bashrc.deleteFile();
 }
 
 // A rename cut short leaves the preset under a hidden temporary name. Listing the
