@@ -172,9 +172,21 @@ bool linkLeadsToAFile (const std::string& link, std::string& end)
     return false;
 }
 
-int writeSyncAndClose (int fd, const void* data, size_t numBytes)
+// A mode the new file could not be given.
+constexpr int modeNotKept = -1;
+
+// mode < 0: the new file keeps the mode it was made with.
+int writeSyncAndClose (int fd, const void* data, size_t numBytes, int mode)
 {
     int error = writeAll (fd, static_cast<const char*> (data), numBytes);
+
+    // Only a mode that differs is set: where the file system has one mode for all its
+    // files (a FAT drive), the new file has the old one's already and no change is asked.
+    struct stat made {};
+    if (error == 0 && mode >= 0 && (::fstat (fd, &made) != 0 || (made.st_mode & 07777) != (mode_t) mode)
+        && ::fchmod (fd, (mode_t) mode) != 0)
+        error = modeNotKept;
+
     if (error == 0 && ::fsync (fd) != 0)
         error = errno;
 
@@ -302,6 +314,13 @@ juce::Result replaceFileContentsAt (const std::string& path, const void* data, s
     const auto fileName = slash == std::string::npos ? path : path.substr (slash + 1);
     removeStaleTemporaries (folderOf (path), fileName);
 
+    // A replaced file keeps who may read it; its owner never loses reading and
+    // writing it, or every later write would fail or read nothing. Until its mode
+    // is set the new file is its owner's alone: it never shows a private file's
+    // text to others, not even for a moment or after a failed change of mode.
+    const bool replacing = exists && S_ISREG (old.st_mode);
+    const int mode = replacing ? (int) ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : -1;
+
     const auto folder = folderOf (target);
     const auto targetName = target.substr (target.find_last_of ('/') + 1);
     std::string temp;
@@ -309,26 +328,21 @@ juce::Result replaceFileContentsAt (const std::string& path, const void* data, s
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
     {
         temp = folder + "/" + temporaryNameFor (targetName);
-        fd = ::open (temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open (temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             return failure (errno);
     }
     if (fd < 0)
         return failure (EEXIST);
 
-    // A replaced file keeps who may read it; its owner never loses reading and
-    // writing it, or every later write would fail or read nothing.
-    if (exists && S_ISREG (old.st_mode))
-        ::fchmod (fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
-
-    int error = writeSyncAndClose (fd, data, numBytes);
+    int error = writeSyncAndClose (fd, data, numBytes, mode);
     if (error == 0 && ::rename (temp.c_str(), target.c_str()) != 0)
         error = errno;
 
     if (error != 0)
     {
         ::unlink (temp.c_str());
-        return failure (error);
+        return error == modeNotKept ? juce::Result::fail ("the file's permissions could not be kept") : failure (error);
     }
 
     syncFolder (folder);

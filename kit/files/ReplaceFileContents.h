@@ -19,9 +19,11 @@
 // ours leads to is never written over unless it is ours.
 //
 // The replaced file keeps its permissions, except that its owner can always read and
-// write it. New files left by a process that died while writing into the target's own
-// folder (hidden, named after a file of the target's kind, untouched for a minute)
-// are removed; never in a folder a link leads to.
+// write it: the new file is private while it is written and gets those permissions
+// after, and a failure to set them is a failed write. New files left by a process
+// that died while writing into the target's own folder (hidden, named after a file of
+// the target's kind, untouched for a minute) are removed; never in a folder a link
+// leads to.
 namespace kest
 {
 // The most bytes the new file's name takes beyond the target's own name ("." before
