@@ -18,6 +18,14 @@ bool isRenameTemporary (const std::string& fileName);
 
 // Each temporary in the presets folder gets its name back (one of the older form
 // the name written inside it), unless a file of that name exists meanwhile: then
-// both stay. True when one was given its name back.
+// both stay. A temporary younger than a minute is left alone: another process's
+// rename may be between its two steps. Each temporary is read once while it stays
+// as it is. True when one was given its name back; `waiting` is set when one was
+// left alone for its age, so that a later listing looks again.
+bool restoreInterruptedRenames (const std::string& folder, bool& waiting);
 bool restoreInterruptedRenames (const std::string& folder);
+
+// Tests move the clock that a temporary's age is measured on ahead, rather than
+// wait for a minute to pass.
+void setRenameTemporaryClockAhead (int seconds);
 } // namespace corvane

@@ -1,9 +1,11 @@
 #include "core/presets/PresetStore.h"
+#include "core/presets/RenameTemporary.h"
 #include "core/settings/SharedSettings.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -14,7 +16,11 @@ class PresetStoreTest : public ::testing::Test
 {
 protected:
     void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
+    void TearDown() override
+    {
+        reset();
+        setRenameTemporaryClockAhead (0);
+    }
 
     static void reset()
     {
@@ -419,6 +425,8 @@ TEST_F (PresetStoreTest, ATemporaryOfARenameCutShortGetsItsNameBackWhenListed)
     put (".vamor-rename-5e", "CON", 8.0);                        // no usable name inside
     ASSERT_TRUE (folder.getChildFile (".Crash.vamor.vamor-rename-3").createDirectory().wasOk());
 
+    // Renamed a while ago, as any stranded temporary is by the next start.
+    setRenameTemporaryClockAhead (120);
     EXPECT_EQ (listedNames(), juce::StringArray ({ "Kick", "Snare", "Taken", "Tom" }));
     EXPECT_EQ (storedAmount (userPresetFile ("Kick")), 1.0);
     EXPECT_EQ (storedAmount (folder.getChildFile ("Snare.VAMOR")), 2.0);
@@ -432,6 +440,71 @@ TEST_F (PresetStoreTest, ATemporaryOfARenameCutShortGetsItsNameBackWhenListed)
     EXPECT_EQ (left, juce::StringArray ({ ".Crash.vamor.vamor-rename-3", ".Hat.vamor.vamor-rename-ABC",
                                           ".Ride.vamor.vamor-rename-12.bak", ".Taken.vamor.vamor-rename-77",
                                           ".vamor-rename-5e", ".vamor-rename-99" }));
+}
+
+// A temporary renamed a moment ago may be another process's rename between its
+// two steps, which would fail if the name came back under it: it is left alone
+// for a minute, however old its contents.
+TEST_F (PresetStoreTest, ATemporaryRenamedUnderAMinuteAgoIsLeftAlone)
+{
+    save ("Snare");
+    const auto temporary = userPresetsFolder().getChildFile (".Kick.vamor.vamor-rename-0a");
+    ASSERT_TRUE (writePresetFile (temporary, record ("Kick", 1.0)));
+    ASSERT_TRUE (temporary.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+
+    EXPECT_EQ (listedNames(), juce::StringArray ("Snare"));
+    setRenameTemporaryClockAhead (30);
+    EXPECT_EQ (listedNames(), juce::StringArray ("Snare"));
+    EXPECT_TRUE (temporary.existsAsFile());
+
+    setRenameTemporaryClockAhead (61);
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Kick", "Snare" }));
+    EXPECT_FALSE (temporary.exists());
+}
+
+// A temporary that cannot have its name back (the name is taken) is read once, not
+// at every listing: a folder of large ones took seconds each time. One that changes
+// is read again, and its name comes back once it is free.
+TEST_F (PresetStoreTest, ATemporaryThatStaysIsReadOnce)
+{
+    save ("Taken", 1.0);
+    const auto folder = userPresetsFolder();
+    const auto temporary = folder.getChildFile (".vamor-rename-1c"); // older form: the name is inside
+    ASSERT_TRUE (writePresetFile (temporary, record ("Taken", 2.0)));
+    setRenameTemporaryClockAhead (120);
+
+    const int watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (::inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_OPEN), 0);
+    const auto opensOfTemporary = [watch]
+    {
+        int opens = 0;
+        alignas (struct inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read (watch, buffer, sizeof (buffer))) > 0;)
+            for (char* p = buffer; p < buffer + n;)
+            {
+                const auto* e = reinterpret_cast<const struct inotify_event*> (p);
+                if (e->len > 0 && juce::String (e->name) == ".vamor-rename-1c")
+                    ++opens;
+                p += sizeof (struct inotify_event) + e->len;
+            }
+        return opens;
+    };
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (listedNames(), juce::StringArray ("Taken"));
+    EXPECT_EQ (opensOfTemporary(), 1);
+
+    ASSERT_TRUE (writePresetFile (temporary, record ("Taken", 3.0)));
+    opensOfTemporary();
+    EXPECT_EQ (listedNames(), juce::StringArray ("Taken"));
+    EXPECT_EQ (opensOfTemporary(), 1) << "changed: read again";
+
+    ASSERT_TRUE (userPresetFile ("Taken").deleteFile());
+    EXPECT_EQ (listedNames(), juce::StringArray ("Taken"));
+    EXPECT_EQ (opensOfTemporary(), 0) << "the name it stands for is known";
+    EXPECT_EQ (storedAmount (userPresetFile ("Taken")), 3.0);
+    ::close (watch);
 }
 
 TEST_F (PresetStoreTest, DeleteRemovesFileAndListEntries)
