@@ -225,9 +225,16 @@ UserPresetPath findUserPreset (const juce::String& name)
     if (exact == juce::File())
         return {};
 
-    const auto path = exact.getFullPathName().toStdString();
+    auto path = existingPresetFile (exact.getFullPathName().toStdString());
+    if (path.empty())
+        return {};
+    return { std::move (path), name };
+}
+
+std::string existingPresetFile (const std::string& path)
+{
     if (existsAt (path))
-        return { path, name };
+        return path;
 
     // "Kick.VAMOR" made elsewhere; of several, the first by their bytes. The 32
     // spellings of the extension are looked up one by one: reading a folder of
@@ -239,7 +246,7 @@ UserPresetPath findUserPreset (const juce::String& name)
         for (int i = 0; i < 5; ++i)
             candidate += (upper & (16 >> i)) != 0 ? "VAMOR"[i] : "vamor"[i];
         if (existsAt (candidate))
-            return { candidate, name };
+            return candidate;
     }
     return {};
 }

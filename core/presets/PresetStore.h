@@ -33,6 +33,10 @@ bool isUserPresetFile (const juce::File& file);
 // elsewhere). Empty when there is neither, or the name is unusable.
 UserPresetPath findUserPreset (const juce::String& name);
 
+// The preset file at `path` (ending in ".vamor"), else that file with the extension
+// in another letter case; empty when there is neither.
+std::string existingPresetFile (const std::string& path);
+
 // Preset files directly in the presets folder, in natural order of their names.
 juce::Array<juce::File> listUserPresets();
 

@@ -1,6 +1,8 @@
 #include "core/presets/RenameTemporary.h"
 #include "core/presets/PresetFile.h"
 #include "core/presets/PresetStore.h"
+#include "core/xml/StrictUtf8.h"
+#include "kit/online/Log.h"
 
 #include <algorithm>
 #include <atomic>
@@ -91,15 +93,41 @@ std::string nameWrittenInside (const std::string& path)
     return name.isEmpty() ? std::string() : name.toStdString() + ".vamor";
 }
 
-// The file name a temporary gives back, or empty when it gives back none.
+// A file name the save path itself writes: a cleaned name it takes, then ".vamor"
+// as it writes it. "Kick.VAMOR" would list beside a "Kick.vamor", and "..vamor"
+// would be a preset named ".".
+bool isNameASaveWrites (const std::string& fileName)
+{
+    const std::string extension (".vamor");
+    if (fileName.size() <= extension.size() || fileName.compare (fileName.size() - extension.size(), extension.size(), extension) != 0)
+        return false;
+
+    const auto stem = fileName.substr (0, fileName.size() - extension.size());
+    if (! isStrictUtf8 (stem.data(), stem.size()))
+        return false;
+    const auto name = juce::String::fromUTF8 (stem.data(), (int) stem.size());
+    return sanitisePresetName (name) == name && userPresetFile (name) != juce::File();
+}
+
+// The file name a temporary gives back, or empty (and a line in the log) when it
+// gives back none.
 std::string nameToGiveBack (const std::string& temporary, const std::string& path)
 {
-    const auto original = originalFileName (temporary);
-    return original.empty() ? nameWrittenInside (path) : original;
+    auto original = originalFileName (temporary);
+    if (original.empty())
+        original = nameWrittenInside (path);
+
+    if (! original.empty() && isNameASaveWrites (original))
+        return original;
+
+    kest::log ("Preset kept hidden as " + textOfBytes (temporary.data(), temporary.size()) + ": "
+               + (original.empty() ? juce::String ("it holds no name a preset can have")
+                                   : "a preset is never saved as " + textOfBytes (original.data(), original.size())));
+    return {};
 }
 
 // Temporaries already looked at, by path: one that stays as it was is not read
-// again at each listing (a folder of them took seconds).
+// again at each listing (a folder of them took seconds), nor logged again.
 struct Looked
 {
     Stamp stamp;
@@ -154,10 +182,11 @@ bool restoreInterruptedRenames (const std::string& folder, bool& waiting)
         const auto original = before != known.end() && before->second.stamp.sameFile (stamp) ? before->second.givesBack
                                                                                               : nameToGiveBack (temporary, path);
 
-        // Never onto a file that has the name now (in any case where the drive
-        // ignores it): that may be the user's newer preset.
+        // Never onto a preset that has the name now (in any case where the drive
+        // ignores it, or with the extension in another case): that may be the
+        // user's newer preset.
         const auto target = folder + separator + original;
-        if (! original.empty() && ! existsAt (target) && renameWithoutReplacing (path, target) == 0)
+        if (! original.empty() && existingPresetFile (target).empty() && renameWithoutReplacing (path, target) == 0)
         {
             restored = true;
             continue;

@@ -1,6 +1,7 @@
 #include "core/presets/PresetStore.h"
 #include "core/presets/RenameTemporary.h"
 #include "core/settings/SharedSettings.h"
+#include "kit/online/Log.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -405,7 +406,9 @@ TEST_F (PresetStoreTest, ReplacingALinkToAFileThatIsNoPresetWritesThePresetInIts
 // A rename cut short leaves the preset under a hidden temporary name. Listing the
 // folder gives it its name back: the one the temporary's own name holds, or for
 // one of the older form the name written inside. Nothing is ever renamed onto a
-// file that has the name, nor is anything but such a temporary touched.
+// preset that has the name, nor to a name a save would not write (two "Kick" rows,
+// a preset named "."), nor is anything but such a temporary touched. Each one left
+// hidden for its name is logged once.
 TEST_F (PresetStoreTest, ATemporaryOfARenameCutShortGetsItsNameBackWhenListed)
 {
     save ("Taken", 9.0);
@@ -414,12 +417,16 @@ TEST_F (PresetStoreTest, ATemporaryOfARenameCutShortGetsItsNameBackWhenListed)
     {
         ASSERT_TRUE (writePresetFile (folder.getChildFile (fileName), record (presetName, amount))) << fileName;
     };
+    ASSERT_TRUE (writePresetFile (folder.getChildFile ("Clap.VAMOR"), record ("Clap", 10.0)));
 
     put (".Kick.vamor.vamor-rename-00ab12cd34ef5678", "Kick", 1.0);
-    put (".Snare.VAMOR.vamor-rename-1f", "written inside", 2.0); // the extension's case stays
     put (".vamor-rename-8d2c4f", "Tom", 3.0);                    // older form: the name inside
     put (".Taken.vamor.vamor-rename-77", "Taken", 4.0);          // the name is taken: both stay
     put (".vamor-rename-99", "Taken", 5.0);
+    put (".Clap.vamor.vamor-rename-4", "Clap", 11.0);           // taken with the extension in another case
+    put (".Snare.VAMOR.vamor-rename-1f", "written inside", 2.0); // no name a save writes: it writes ".vamor"
+    put ("...vamor.vamor-rename-2a", ".", 12.0);                 // a preset named "."
+    put (".Kick #1.vamor.vamor-rename-3b", "Kick #1", 13.0);     // "#" is never in a name saved
     put (".Hat.vamor.vamor-rename-ABC", "Hat", 6.0);             // not a name this program makes
     put (".Ride.vamor.vamor-rename-12.bak", "Ride", 7.0);
     put (".vamor-rename-5e", "CON", 8.0);                        // no usable name inside
@@ -427,19 +434,35 @@ TEST_F (PresetStoreTest, ATemporaryOfARenameCutShortGetsItsNameBackWhenListed)
 
     // Renamed a while ago, as any stranded temporary is by the next start.
     setRenameTemporaryClockAhead (120);
-    EXPECT_EQ (listedNames(), juce::StringArray ({ "Kick", "Snare", "Taken", "Tom" }));
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Clap", "Kick", "Taken", "Tom" }));
     EXPECT_EQ (storedAmount (userPresetFile ("Kick")), 1.0);
-    EXPECT_EQ (storedAmount (folder.getChildFile ("Snare.VAMOR")), 2.0);
     EXPECT_EQ (storedAmount (userPresetFile ("Tom")), 3.0);
     EXPECT_EQ (storedAmount (userPresetFile ("Taken")), 9.0);
+    EXPECT_EQ (storedAmount (folder.getChildFile ("Clap.VAMOR")), 10.0);
 
-    juce::StringArray left;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
-        left.add (f.getFileName());
-    left.sort (false);
-    EXPECT_EQ (left, juce::StringArray ({ ".Crash.vamor.vamor-rename-3", ".Hat.vamor.vamor-rename-ABC",
-                                          ".Ride.vamor.vamor-rename-12.bak", ".Taken.vamor.vamor-rename-77",
-                                          ".vamor-rename-5e", ".vamor-rename-99" }));
+    const juce::StringArray hidden ({ "...vamor.vamor-rename-2a", ".Clap.vamor.vamor-rename-4", ".Crash.vamor.vamor-rename-3",
+                                      ".Hat.vamor.vamor-rename-ABC", ".Kick #1.vamor.vamor-rename-3b", ".Ride.vamor.vamor-rename-12.bak",
+                                      ".Snare.VAMOR.vamor-rename-1f", ".Taken.vamor.vamor-rename-77", ".vamor-rename-5e",
+                                      ".vamor-rename-99" });
+    const auto left = [&folder]
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    };
+    EXPECT_EQ (left(), hidden);
+
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Clap", "Kick", "Taken", "Tom" }));
+    EXPECT_EQ (left(), hidden);
+    const auto log = kest::logFile().loadFileAsString();
+    for (const char* temporary : { ".Snare.VAMOR.vamor-rename-1f", "...vamor.vamor-rename-2a", ".Kick #1.vamor.vamor-rename-3b" })
+    {
+        const auto line = "kept hidden as " + juce::String (temporary) + ":";
+        EXPECT_TRUE (log.contains (line)) << temporary;
+        EXPECT_EQ (log.indexOf (line), log.lastIndexOf (line)) << temporary << " is logged once";
+    }
 }
 
 // A temporary renamed a moment ago may be another process's rename between its
