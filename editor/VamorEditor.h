@@ -125,9 +125,10 @@ public:
     corvane::ui::ResizeGrip* getResizeGrip() const noexcept { return grip.get(); }
 
 private:
-    // true once saved; otherwise the user was told why (or asked to replace).
+    // true once saved; otherwise the user was told why (or asked to replace). Only the
+    // file `replacing` (one the user agreed to replace; empty: none) is written over.
     bool saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
-                     const juce::String& description, bool overwrite);
+                     const juce::String& description, const corvane::UserPresetPath& replacing);
     bool applyMetaEdit (const corvane::UserPresetPath& file, const kest::PresetMetaPlate::Values& values);
     void importPresetFile (const juce::FileChooser& chooser);
     void exportPresetFile (const juce::FileChooser& chooser);

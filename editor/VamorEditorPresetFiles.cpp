@@ -63,15 +63,16 @@ void VamorEditor::showSaveAs()
                                             {
                                                 auto* editor = safe.getComponent();
                                                 return editor != nullptr
-                                                    && editor->saveAsWith (v.name, v.category, v.tags, v.description, false);
+                                                    && editor->saveAsWith (v.name, v.category, v.tags, v.description, {});
                                             },
                                             cardScale);
 }
 
 bool VamorEditor::saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
-                              const juce::String& description, bool overwrite)
+                              const juce::String& description, const corvane::UserPresetPath& replacing)
 {
-    switch (vamorProcessor.platform->saveUserPreset (name, { category, tags, description }, overwrite))
+    corvane::UserPresetPath existing;
+    switch (vamorProcessor.platform->saveUserPreset (name, { category, tags, description }, replacing, existing))
     {
         case corvane::saveResult::saved:
             refreshPresetBrowser();
@@ -79,13 +80,15 @@ bool VamorEditor::saveAsWith (const juce::String& name, const juce::String& cate
 
         case corvane::saveResult::exists:
             // The card stays open under the question: CANCEL goes back to it as
-            // it was typed, REPLACE saves and closes it.
+            // it was typed, REPLACE saves and closes it. The question names the
+            // file REPLACE writes over, and REPLACE writes over no other: should
+            // the name lead elsewhere by then, it is asked about again.
             kest::askYesNo (&view, &menuLook, "Save preset",
-                            "A preset named " + quoted (corvane::sanitisePresetName (name)) + " exists. Replace it?",
+                            "A preset named " + quoted (existing.name) + " exists. Replace it?",
                             "REPLACE", "CANCEL",
-                            act (*this, [name, category, tags, description] (VamorEditor& editor)
+                            act (*this, [name, category, tags, description, existing] (VamorEditor& editor)
                             {
-                                if (editor.saveAsWith (name, category, tags, description, true) && editor.openCard != nullptr)
+                                if (editor.saveAsWith (name, category, tags, description, existing) && editor.openCard != nullptr)
                                     editor.openCard->close();
                             }));
             return false;

@@ -90,6 +90,10 @@ public:
     {
         return session.saveUserPreset (name, meta, overwrite);
     }
+    int saveUserPreset (const juce::String& name, const PresetMeta& meta, const UserPresetPath& replacing, UserPresetPath& existing)
+    {
+        return session.saveUserPreset (name, meta, replacing, existing);
+    }
     int saveCurrentPreset() { return session.saveCurrentPreset(); }
     bool savePresetFileAs (const juce::File& file) { return session.savePresetFileAs (file); }
     bool updateUserPresetMeta (const juce::String& name, const PresetMeta& meta)

@@ -126,6 +126,10 @@ public:
     // Saving and managing user presets; none changes a value or is an undo step.
     PresetRecord makePresetRecord();
     int saveUserPreset (const juce::String& name, const PresetMeta& meta, bool overwrite);
+    // The same, replacing only the file `replacing` (empty: none). With the code for an
+    // existing preset, `existing` is the file the save would replace: the question
+    // names it, and the save the answer makes passes it back.
+    int saveUserPreset (const juce::String& name, const PresetMeta& meta, const UserPresetPath& replacing, UserPresetPath& existing);
     int saveCurrentPreset();
     bool savePresetFileAs (const juce::File& file);
     bool updateUserPresetMeta (const juce::String& name, const PresetMeta& meta);

@@ -58,13 +58,23 @@ PresetRecord PresetSession::makePresetRecord()
 
 int PresetSession::saveUserPreset (const juce::String& name, const PresetMeta& meta, bool overwrite)
 {
+    UserPresetPath existing, other;
+    const int code = saveUserPreset (name, meta, {}, existing);
+    return code == saveResult::exists && overwrite ? saveUserPreset (name, meta, existing, other) : code;
+}
+
+int PresetSession::saveUserPreset (const juce::String& name, const PresetMeta& meta, const UserPresetPath& replacing,
+                                   UserPresetPath& existing)
+{
     // A waiting change is applied first, so the file holds it.
     actions.runQueued();
 
     // Saved under the name the loaded preset shows, it reaches the file loaded.
     UserPresetPath saved;
     PresetRecord record { name, meta, snapshotParameters (parameters) };
-    const int code = writeUserPreset (record, overwrite, saved, currentUserFile (currentIdentity()));
+    const int code = writeUserPreset (record, replacing.path, saved, currentUserFile (currentIdentity()));
+    if (code == saveResult::exists)
+        existing = saved;
     if (code == saveResult::saved)
     {
         record.name = saved.name;

@@ -93,7 +93,12 @@ bool writePresetFile (const UserPresetPath& file, const PresetRecord& record)
 {
     juce::MemoryOutputStream text;
     presetElement (record).writeTo (text);
-    return kest::replaceFileContentsAt (file.path, text.getData(), text.getDataSize()).wasOk();
+
+    // A preset kept elsewhere and linked in is saved where it lies. A link to anything
+    // else (a pack's link to a dotfile or to the settings file) is replaced by the
+    // preset itself, and what it led to stays as it was.
+    const auto leadsToAPreset = [] (const std::string& linked) { return readPresetFile (UserPresetPath { linked, {} }).has_value(); };
+    return kest::replaceFileContentsAt (file.path, text.getData(), text.getDataSize(), leadsToAPreset).wasOk();
 }
 
 PresetRecord storedPresetRecord (const PresetRecord& record)

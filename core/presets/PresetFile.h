@@ -18,7 +18,8 @@ bool isReservedPresetAttribute (const juce::String& name);
 juce::StringArray parsePresetTags (const juce::String& text);
 
 // Written whole beside the target, then renamed over it; false (and the old file as it
-// was) when it cannot be written whole.
+// was) when it cannot be written whole. A target that is a link is written through
+// only where it leads to a file that reads as a preset; any other link is replaced.
 bool writePresetFile (const juce::File& file, const PresetRecord& record);
 // The same by the path's bytes, which need not be UTF-8.
 bool writePresetFile (const UserPresetPath& file, const PresetRecord& record);

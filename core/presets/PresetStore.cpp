@@ -225,9 +225,16 @@ UserPresetPath findUserPreset (const juce::String& name)
     if (exact == juce::File())
         return {};
 
-    const auto path = exact.getFullPathName().toStdString();
+    auto path = existingPresetFile (exact.getFullPathName().toStdString());
+    if (path.empty())
+        return {};
+    return { std::move (path), name };
+}
+
+std::string existingPresetFile (const std::string& path)
+{
     if (existsAt (path))
-        return { path, name };
+        return path;
 
     // "Kick.VAMOR" made elsewhere; of several, the first by their bytes. The 32
     // spellings of the extension are looked up one by one: reading a folder of
@@ -239,7 +246,7 @@ UserPresetPath findUserPreset (const juce::String& name)
         for (int i = 0; i < 5; ++i)
             candidate += (upper & (16 >> i)) != 0 ? "VAMOR"[i] : "vamor"[i];
         if (existsAt (candidate))
-            return { candidate, name };
+            return candidate;
     }
     return {};
 }
@@ -301,13 +308,15 @@ PresetNameFault presetNameFault (const juce::String& name)
 int writeUserPreset (const PresetRecord& record, bool overwrite, juce::String& savedName)
 {
     UserPresetPath saved;
-    const int code = writeUserPreset (record, overwrite, saved, {});
+    int code = writeUserPreset (record, {}, saved, {});
+    if (code == saveResult::exists && overwrite)
+        code = writeUserPreset (record, saved.path, saved, {});
     if (code == saveResult::saved)
         savedName = saved.name;
     return code;
 }
 
-int writeUserPreset (const PresetRecord& record, bool overwrite, UserPresetPath& saved, const UserPresetPath& loaded)
+int writeUserPreset (const PresetRecord& record, const std::string& replacing, UserPresetPath& saved, const UserPresetPath& loaded)
 {
     const auto clean = sanitisePresetName (record.name);
     const auto file = userPresetFile (clean);
@@ -317,22 +326,27 @@ int writeUserPreset (const PresetRecord& record, bool overwrite, UserPresetPath&
     if (! userPresetsFolder().createDirectory().wasOk())
         return saveResult::writeFailed;
 
-    // The loaded preset's own file for the name it shows; else a "Kick.VAMOR" made
-    // elsewhere is the preset "Kick". Either is asked about and replaced, never
-    // joined by a second file of the same name.
-    auto existing = ! loaded.isEmpty() && loaded.name == clean && isInPresetsFolder (loaded.path) && isRegularFileAt (loaded.path)
-                      ? loaded
-                      : findUserPreset (clean);
-    if (! existing.isEmpty() && ! overwrite)
+    // The loaded preset's own file for the name it shows (as typed, which the card
+    // trims, or as cleaned); else the file of the cleaned name, or a "Kick.VAMOR" made
+    // elsewhere for "Kick". Either is asked about and replaced, never joined by a
+    // second file of the same name.
+    const bool namesLoaded = ! loaded.isEmpty() && (record.name.trim() == loaded.name.trim() || clean == loaded.name)
+                          && isInPresetsFolder (loaded.path) && isRegularFileAt (loaded.path);
+    const auto existing = namesLoaded ? loaded : findUserPreset (clean);
+    if (! existing.isEmpty() && existing.path != replacing)
+    {
+        saved = existing;
         return saveResult::exists;
+    }
 
+    // A replaced file keeps its name, and the name inside says what the list shows.
+    const auto target = existing.isEmpty() ? UserPresetPath { file.getFullPathName().toStdString(), clean } : existing;
     auto copy = record;
-    copy.name = clean;
-    const auto target = existing.isEmpty() ? userPresetPathOf (file) : existing;
+    copy.name = target.name;
     if (! writePresetFile (target, copy))
         return saveResult::writeFailed;
 
-    saved = { target.path, clean };
+    saved = target;
     return saveResult::saved;
 }
 

@@ -33,6 +33,10 @@ bool isUserPresetFile (const juce::File& file);
 // elsewhere). Empty when there is neither, or the name is unusable.
 UserPresetPath findUserPreset (const juce::String& name);
 
+// The preset file at `path` (ending in ".vamor"), else that file with the extension
+// in another letter case; empty when there is neither.
+std::string existingPresetFile (const std::string& path);
+
 // Preset files directly in the presets folder, in natural order of their names.
 juce::Array<juce::File> listUserPresets();
 
@@ -67,12 +71,18 @@ inline constexpr int unusableName = 2;
 inline constexpr int writeFailed = 3;
 } // namespace saveResult
 
+// overwrite: whatever preset file the name leads to is replaced (for callers that
+// ask no one; the editor asks about the very file, below).
 int writeUserPreset (const PresetRecord& record, bool overwrite, juce::String& savedName);
-// The same; `saved` is the file written and the cleaned name. `loaded` is the file of
+// The same; `saved` is the file written and the name it shows. `loaded` is the file of
 // the preset the user has loaded, if any: a save under the name it shows reaches
-// that file, as loading, renaming and deleting it do (a file name that is not UTF-8
-// shows as another name, which names no file).
-int writeUserPreset (const PresetRecord& record, bool overwrite, UserPresetPath& saved, const UserPresetPath& loaded);
+// that file, as loading, renaming and deleting it do, never the file its cleaned name
+// would be ("Bass, warm" loaded beside "Bass warm"). A file name that is not UTF-8
+// shows as another name, which names no file. Only the file at `replacing` (empty:
+// none) is ever replaced: when the save would replace another, nothing is written,
+// the code is `exists` and `saved` is that file, so that the question asked names the
+// file the answer replaces.
+int writeUserPreset (const PresetRecord& record, const std::string& replacing, UserPresetPath& saved, const UserPresetPath& loaded);
 
 // The new, cleaned name, or empty on failure. Renaming onto another preset is refused;
 // changing only the letter case is allowed. The file is renamed with one rename(2),

@@ -88,10 +88,11 @@ std::shared_ptr<const PresetRecord> UserPresetCache::read (const UserPresetPath&
 
 // The same files as listUserPresets, with one stat each and no juce::File per
 // entry until the order is known.
-std::vector<UserPresetCache::Found> UserPresetCache::scan (const juce::File& folder)
+std::vector<UserPresetCache::Found> UserPresetCache::scan (const juce::File& folder, bool& renamesWaiting)
 {
     std::vector<Found> found;
    #if JUCE_WINDOWS
+    juce::ignoreUnused (renamesWaiting);
     for (const auto& file : listUserPresets())
         found.push_back ({ file.getFileName().toStdString(), stampOf (file.getFullPathName().toStdString()) });
    #else
@@ -124,8 +125,8 @@ std::vector<UserPresetCache::Found> UserPresetCache::scan (const juce::File& fol
     ::closedir (dir);
 
     // A preset left under a temporary name is listed under its own once more.
-    if (interruptedRename && restoreInterruptedRenames (folder.getFullPathName().toStdString()))
-        return scan (folder);
+    if (interruptedRename && restoreInterruptedRenames (folder.getFullPathName().toStdString(), renamesWaiting))
+        return scan (folder, renamesWaiting);
    #endif
     return found;
 }
@@ -178,7 +179,8 @@ std::vector<UserPresetCache::Entry> UserPresetCache::list()
     // same tick of the file system's clock as the reading would leave it alone.
     std::vector<Found> found;
    #if JUCE_WINDOWS
-    found = scan (folder);
+    bool renamesWaiting = false;
+    found = scan (folder, renamesWaiting);
    #else
     const auto folderStamp = folderStampOf (folder);
     std::vector<std::string> keptNames;
@@ -188,15 +190,17 @@ std::vector<UserPresetCache::Entry> UserPresetCache::list()
             keptNames = sortedNames;
     }
 
+    // A rename's temporary left alone for now is looked at again by the next listing.
     const bool reuse = ! keptNames.empty();
-    found = reuse ? restat (folder, keptNames) : scan (folder);
+    bool renamesWaiting = false;
+    found = reuse ? restat (folder, keptNames) : scan (folder, renamesWaiting);
     if (! reuse)
     {
         const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (
                              std::chrono::system_clock::now().time_since_epoch()).count();
         const juce::ScopedLock sl (lock);
         listedFolder = folderStamp;
-        namesTrusted = folderStamp.valid && (juce::int64) now - folderStamp.modifiedNs > 2000000000LL;
+        namesTrusted = folderStamp.valid && ! renamesWaiting && (juce::int64) now - folderStamp.modifiedNs > 2000000000LL;
     }
    #endif
     std::sort (found.begin(), found.end(), [] (const Found& a, const Found& b) { return a.name < b.name; });

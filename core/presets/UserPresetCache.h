@@ -90,7 +90,8 @@ private:
     };
 
     static Stamp stampOf (const std::string& path);
-    static std::vector<Found> scan (const juce::File& folder);
+    // `renamesWaiting`: a rename's temporary was left alone for now (see restoreInterruptedRenames).
+    static std::vector<Found> scan (const juce::File& folder, bool& renamesWaiting);
     static std::vector<Found> restat (const juce::File& folder, const std::vector<std::string>& names);
     static FolderStamp folderStampOf (const juce::File& folder);
     std::shared_ptr<const PresetRecord> read (const UserPresetPath& file, const Stamp& stamp);

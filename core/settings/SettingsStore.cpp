@@ -1,5 +1,6 @@
 #include "core/settings/SettingsStore.h"
 #include "core/settings/DamagedCopies.h"
+#include "core/settings/SettingsLinkTarget.h"
 
 #include "kit/files/CrossProcessLock.h"
 #include "kit/files/MakeFolder.h"
@@ -280,7 +281,7 @@ BackgroundWriter::Outcome SettingsStore::writePending()
     juce::File copy;
     auto result = damaged.isEmpty() ? juce::Result::ok() : keepDamagedCopy (file, damaged, mode, copy);
     if (result.wasOk())
-        result = replaceFileContents (file, *bytes);
+        result = replaceFileContents (file, *bytes, mayWriteSettingsThrough);
 
     const juce::ScopedLock sl (lock);
     writerHoldsFile = false;

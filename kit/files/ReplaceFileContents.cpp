@@ -6,7 +6,6 @@
  #include <windows.h>
 #else
  #include <cerrno>
- #include <cstdlib>
  #include <cstring>
  #include <ctime>
  #include <dirent.h>
@@ -137,38 +136,57 @@ juce::Result failure (int error)
     }
 }
 
-// The file to replace: the path itself, or the regular file its links lead to.
-juce::Result resolveLinks (const std::string& path, std::string& resolved)
+std::string folderOf (const std::string& path)
 {
-    resolved = path;
-    struct stat st {};
-    if (::lstat (path.c_str(), &st) != 0 || ! S_ISLNK (st.st_mode))
-        return juce::Result::ok();
-
-    char* real = ::realpath (path.c_str(), nullptr);
-    if (real == nullptr)
-    {
-        if (errno == ELOOP)
-            return juce::Result::fail ("the file is a link that leads round in a circle");
-        if (errno == ENOENT || errno == ENOTDIR)
-            return juce::Result::fail ("the file is a link to a missing file");
-        return failure (errno);
-    }
-    resolved = real;
-    std::free (real);
-
-    if (::stat (resolved.c_str(), &st) != 0)
-        return failure (errno);
-    if (S_ISDIR (st.st_mode))
-        return failure (EISDIR);
-    if (! S_ISREG (st.st_mode))
-        return juce::Result::fail ("the file is a link to something that is not a file");
-    return juce::Result::ok();
+    const auto slash = path.find_last_of ('/');
+    return slash == std::string::npos ? std::string (".") : slash == 0 ? std::string ("/") : path.substr (0, slash);
 }
 
-int writeSyncAndClose (int fd, const void* data, size_t numBytes)
+bool isFolder (const std::string& path)
+{
+    struct stat st {};
+    return ::stat (path.c_str(), &st) == 0 && S_ISDIR (st.st_mode);
+}
+
+// Where a link leads, followed one link at a time (a relative one from the folder it
+// lies in): true with the path of a regular file, or of nothing yet in a folder that
+// exists; false for a circle, a folder, a device or FIFO, or a missing folder.
+bool linkLeadsToAFile (const std::string& link, std::string& end)
+{
+    end = link;
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        struct stat st {};
+        if (::lstat (end.c_str(), &st) != 0)
+            return errno == ENOENT && isFolder (folderOf (end));
+        if (! S_ISLNK (st.st_mode))
+            return S_ISREG (st.st_mode);
+
+        char leadsTo[4096];
+        const auto length = ::readlink (end.c_str(), leadsTo, sizeof (leadsTo));
+        if (length <= 0 || (size_t) length >= sizeof (leadsTo))
+            return false;
+        const std::string next (leadsTo, (size_t) length);
+        end = next[0] == '/' ? next : folderOf (end) + "/" + next;
+    }
+    return false;
+}
+
+// A mode the new file could not be given.
+constexpr int modeNotKept = -1;
+
+// mode < 0: the new file keeps the mode it was made with.
+int writeSyncAndClose (int fd, const void* data, size_t numBytes, int mode)
 {
     int error = writeAll (fd, static_cast<const char*> (data), numBytes);
+
+    // Only a mode that differs is set: where the file system has one mode for all its
+    // files (a FAT drive), the new file has the old one's already and no change is asked.
+    struct stat made {};
+    if (error == 0 && mode >= 0 && (::fstat (fd, &made) != 0 || (made.st_mode & 07777) != (mode_t) mode)
+        && ::fchmod (fd, (mode_t) mode) != 0)
+        error = modeNotKept;
+
     if (error == 0 && ::fsync (fd) != 0)
         error = errno;
 
@@ -221,9 +239,11 @@ int writeAll (int fd, const char* data, size_t numBytes)
 }
 #endif
 
-juce::Result replaceFileContents (const juce::File& target, const void* data, size_t numBytes)
+juce::Result replaceFileContents (const juce::File& target, const void* data, size_t numBytes,
+                                  const WriteThroughLink& writeThrough)
 {
    #if JUCE_WINDOWS
+    juce::ignoreUnused (writeThrough);
     // An empty path would put the new file in the working folder.
     if (target.getFullPathName().isEmpty())
         return juce::Result::fail ("the file has no name");
@@ -256,60 +276,73 @@ juce::Result replaceFileContents (const juce::File& target, const void* data, si
     }
     return juce::Result::ok();
    #else
-    return replaceFileContentsAt (target.getFullPathName().toStdString(), data, numBytes);
+    return replaceFileContentsAt (target.getFullPathName().toStdString(), data, numBytes, writeThrough);
    #endif
 }
 
-juce::Result replaceFileContentsAt (const std::string& path, const void* data, size_t numBytes)
+juce::Result replaceFileContentsAt (const std::string& path, const void* data, size_t numBytes,
+                                    const WriteThroughLink& writeThrough)
 {
    #if JUCE_WINDOWS
     if (path.empty())
         return juce::Result::fail ("the file has no name");
-    return replaceFileContents (juce::File (juce::String::fromUTF8 (path.data(), (int) path.size())), data, numBytes);
+    return replaceFileContents (juce::File (juce::String::fromUTF8 (path.data(), (int) path.size())), data, numBytes, writeThrough);
    #else
     // An empty path would put the new file in the working folder.
     if (path.empty())
         return juce::Result::fail ("the file has no name");
 
-    std::string target;
-    if (const auto resolved = resolveLinks (path, target); resolved.failed())
-        return resolved;
-
+    // The file replaced: the path itself, or a file of ours a link leads to.
+    std::string target = path;
     struct stat old {};
-    const bool replacing = ::stat (target.c_str(), &old) == 0;
-    if (replacing && S_ISDIR (old.st_mode))
+    bool exists = ::lstat (path.c_str(), &old) == 0;
+    if (exists && S_ISLNK (old.st_mode) && writeThrough != nullptr)
+    {
+        std::string linked;
+        if (linkLeadsToAFile (path, linked) && writeThrough (linked))
+        {
+            target = linked;
+            exists = ::lstat (target.c_str(), &old) == 0;
+        }
+    }
+    if (exists && S_ISDIR (old.st_mode))
         return failure (EISDIR);
 
-    const auto slash = target.find_last_of ('/');
-    const auto folder = slash == std::string::npos ? std::string (".") : target.substr (0, slash);
-    const auto fileName = slash == std::string::npos ? target : target.substr (slash + 1);
-    removeStaleTemporaries (folder, fileName);
+    // Only in the folder the caller named: one a link leads to may hold another
+    // program's files that merely look like ours.
+    const auto slash = path.find_last_of ('/');
+    const auto fileName = slash == std::string::npos ? path : path.substr (slash + 1);
+    removeStaleTemporaries (folderOf (path), fileName);
 
+    // A replaced file keeps who may read it; its owner never loses reading and
+    // writing it, or every later write would fail or read nothing. Until its mode
+    // is set the new file is its owner's alone: it never shows a private file's
+    // text to others, not even for a moment or after a failed change of mode.
+    const bool replacing = exists && S_ISREG (old.st_mode);
+    const int mode = replacing ? (int) ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : -1;
+
+    const auto folder = folderOf (target);
+    const auto targetName = target.substr (target.find_last_of ('/') + 1);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
     {
-        temp = folder + "/" + temporaryNameFor (fileName);
-        fd = ::open (temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temp = folder + "/" + temporaryNameFor (targetName);
+        fd = ::open (temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             return failure (errno);
     }
     if (fd < 0)
         return failure (EEXIST);
 
-    // A replaced file keeps who may read it; its owner never loses reading and
-    // writing it, or every later write would fail or read nothing.
-    if (replacing && S_ISREG (old.st_mode))
-        ::fchmod (fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
-
-    int error = writeSyncAndClose (fd, data, numBytes);
+    int error = writeSyncAndClose (fd, data, numBytes, mode);
     if (error == 0 && ::rename (temp.c_str(), target.c_str()) != 0)
         error = errno;
 
     if (error != 0)
     {
         ::unlink (temp.c_str());
-        return failure (error);
+        return error == modeNotKept ? juce::Result::fail ("the file's permissions could not be kept") : failure (error);
     }
 
     syncFolder (folder);

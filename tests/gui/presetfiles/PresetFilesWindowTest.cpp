@@ -122,6 +122,45 @@ TEST_P (PresetFilesAtScale, ATakenNameAsksAndOnlyReplaceRewritesIt)
     EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return plate() == nullptr; }));
 }
 
+// With "Bass, warm" loaded and "Bass warm" beside it, SAVE AS offers the loaded
+// preset's name: the question names that preset, and REPLACE rewrites it, not the
+// one its cleaned name would be.
+TEST_P (PresetFilesAtScale, SaveAsUnderTheLoadedNameAsksAboutTheLoadedPresetAndReplacesIt)
+{
+    open (GetParam());
+    ASSERT_TRUE (corvane::userPresetsFolder().createDirectory());
+    const auto loaded = corvane::userPresetsFolder().getChildFile ("Bass, warm.vamor");
+    const auto beside = corvane::userPresetsFolder().getChildFile ("Bass warm.vamor");
+    ASSERT_TRUE (loaded.replaceWithText ("<VAMORPRESET amount=\"1\"/>"));
+    ASSERT_TRUE (beside.replaceWithText ("<VAMORPRESET amount=\"2\"/>"));
+    const auto besideText = beside.loadFileAsString();
+
+    ASSERT_TRUE (processor.platform->loadUserPreset (corvane::userPresetPathOf (loaded)));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return processor.platform->currentName() == "Bass, warm"; }));
+    setPlainValue (processor, "amount", 9.0f);
+
+    gui::click (*topKey ("SAVE AS"));
+    auto* card = waitForPlate();
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (card->getNameBox().getText(), "Bass, warm");
+    gui::pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    auto* question = gui::waitForAlert();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (messageOf (*question), "A preset named \"Bass, warm\" exists. Replace it?");
+    shootScreen ("replace-question-loaded-preset", *question);
+
+    ASSERT_TRUE (pressAlertButton (*question, "REPLACE"));
+    ASSERT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [&loaded]
+                               {
+                                   const auto record = corvane::readPresetFile (loaded);
+                                   return record.has_value() && record->values["amount"].equals (9.0);
+                               }));
+    EXPECT_EQ (beside.loadFileAsString(), besideText) << "the preset the question did not name";
+    EXPECT_EQ (processor.platform->currentName(), "Bass, warm");
+    EXPECT_EQ (corvane::listUserPresets().size(), 2);
+    EXPECT_TRUE (pumpMessages (vamor::test::conditionDeadlineMs, [this] { return plate() == nullptr; }));
+}
+
 // What is wrong with a typed name is said in the card, which stays open with
 // everything typed: nothing is written, no window pops over it.
 TEST_P (PresetFilesAtScale, ANameNoFileCanHaveIsSaidInTheCardThatStaysOpen)

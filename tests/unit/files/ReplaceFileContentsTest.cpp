@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,10 +73,11 @@ TEST_F (ReplaceFileContents, KeepsWhoMayReadTheFileAndItsOwnerReadsAndWrites)
     }
 }
 
-// A file kept in a dotfiles folder and linked into place stays where it is: the
-// file the links lead to is replaced and the links stay links. The new file is
-// written beside that file, so the rename stays on its file system.
-TEST_F (ReplaceFileContents, ALinkedFileIsReplacedWhereItLiesAndTheLinksStay)
+// A file kept in a dotfiles folder and linked into place stays where it is, where
+// the caller's policy takes it: the file the links lead to is replaced and the links
+// stay links. The new file is written beside that file, so the rename stays on its
+// file system.
+TEST_F (ReplaceFileContents, ALinkedFileThePolicyTakesIsReplacedWhereItLiesAndTheLinksStay)
 {
     const auto dotfiles = folder.getChildFile ("dotfiles");
     ASSERT_TRUE (dotfiles.createDirectory().wasOk());
@@ -90,7 +93,15 @@ TEST_F (ReplaceFileContents, ALinkedFileIsReplacedWhereItLiesAndTheLinksStay)
     for (const auto& through : { link, chain })
     {
         const auto text = "through " + through.getFileName();
-        ASSERT_TRUE (put (through, text).wasOk()) << through.getFileName();
+        juce::StringArray asked;
+        const auto policy = [&asked] (const std::string& linked)
+        {
+            asked.add (juce::File (linked).getFullPathName());
+            return true;
+        };
+        ASSERT_TRUE (kest::replaceFileContents (through, text.toRawUTF8(), text.getNumBytesAsUTF8(), policy).wasOk())
+            << through.getFileName();
+        EXPECT_EQ (asked, juce::StringArray (real.getFullPathName())) << "asked once, with the file the links lead to";
         EXPECT_EQ (real.loadFileAsString(), text);
         EXPECT_TRUE (link.isSymbolicLink());
         EXPECT_TRUE (chain.isSymbolicLink());
@@ -107,42 +118,77 @@ TEST_F (ReplaceFileContents, ALinkedFileIsReplacedWhereItLiesAndTheLinksStay)
     EXPECT_EQ (inDotfiles, juce::StringArray ("settings.xml"));
 }
 
-// A link that leads nowhere, round in a circle or to what is no file is refused:
-// nothing is written and the link stays as it was.
-TEST_F (ReplaceFileContents, ALinkToNoFileIsRefusedAndLeftAsItWas)
+// Any other link is itself replaced by the new file, and nothing is written where
+// it leads: a link the caller gives no policy for or whose file the policy refuses
+// (a preset pack's link to a dotfile), and one that leads round in a circle, to a
+// folder, to what is no file or into a missing folder, about which the policy is not
+// even asked. A link to nothing yet, in a folder that is there, is the policy's to
+// take: the file is then made there.
+TEST_F (ReplaceFileContents, ALinkThePolicyDoesNotTakeIsItselfReplaced)
 {
-    ASSERT_TRUE (folder.getChildFile ("Taken").createDirectory().wasOk());
-    ASSERT_EQ (::mkfifo (folder.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0600), 0);
+    const auto elsewhere = folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    ASSERT_TRUE (elsewhere.getChildFile (".bashrc").replaceWithText ("export KEEP=1\n", false, false, nullptr));
+    ASSERT_TRUE (elsewhere.getChildFile ("Taken").createDirectory().wasOk());
+    ASSERT_EQ (::mkfifo (elsewhere.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0600), 0);
+    const auto none = std::optional<bool>();
 
     const struct
     {
         const char* name;
         const char* leadsTo;
-        const char* reason;
+        std::optional<bool> policy; // none: no policy given
+        bool asked;
+        bool writtenThrough;
     } cases[] = {
-        { "dangling.xml", "missing.xml", "the file is a link to a missing file" },
-        { "in-missing-folder.xml", "Gone/settings.xml", "the file is a link to a missing file" },
-        { "self.xml", "self.xml", "the file is a link that leads round in a circle" },
-        { "ping.xml", "pong.xml", "the file is a link that leads round in a circle" },
-        { "pong.xml", "ping.xml", "the file is a link that leads round in a circle" },
-        { "folder.xml", "Taken", "a folder has that name" },
-        { "fifo.xml", "pipe", "the file is a link to something that is not a file" },
+        { "bashrc.vamor", "elsewhere/.bashrc", none, false, false },
+        { "refused.vamor", "elsewhere/.bashrc", false, true, false },
+        { "absolute.vamor", "", false, true, false }, // to the same file by its full path
+        { "dangling.vamor", "elsewhere/missing.vamor", true, true, true },
+        { "dangling-refused.vamor", "elsewhere/refused-missing.vamor", false, true, false },
+        { "in-missing-folder.vamor", "Gone/settings.xml", true, false, false },
+        { "self.vamor", "self.vamor", true, false, false },
+        { "ping.vamor", "pong.vamor", true, false, false },
+        { "folder.vamor", "elsewhere/Taken", true, false, false },
+        { "fifo.vamor", "elsewhere/pipe", true, false, false },
     };
     for (const auto& c : cases)
-        ASSERT_EQ (::symlink (c.leadsTo, folder.getChildFile (c.name).getFullPathName().toRawUTF8()), 0) << c.name;
-    const auto before = namesInFolder();
+    {
+        const auto leadsTo = juce::String (c.leadsTo).isEmpty() ? elsewhere.getChildFile (".bashrc").getFullPathName() : juce::String (c.leadsTo);
+        ASSERT_EQ (::symlink (leadsTo.toRawUTF8(), folder.getChildFile (c.name).getFullPathName().toRawUTF8()), 0) << c.name;
+    }
+    ASSERT_EQ (::symlink ("ping.vamor", folder.getChildFile ("pong.vamor").getFullPathName().toRawUTF8()), 0);
 
     for (const auto& c : cases)
     {
         const auto link = folder.getChildFile (c.name);
-        EXPECT_EQ (put (link, "text").getErrorMessage(), c.reason) << c.name;
-        EXPECT_TRUE (link.isSymbolicLink()) << c.name;
-        char leadsTo[256] {};
-        EXPECT_EQ (juce::String (leadsTo, (size_t) ::readlink (link.getFullPathName().toRawUTF8(), leadsTo, sizeof (leadsTo) - 1)),
-                   c.leadsTo);
+        bool asked = false;
+        kest::WriteThroughLink policy;
+        if (c.policy.has_value())
+            policy = [&asked, answer = *c.policy] (const std::string&)
+            {
+                asked = true;
+                return answer;
+            };
+
+        const juce::String text ("new preset");
+        ASSERT_TRUE (kest::replaceFileContents (link, text.toRawUTF8(), text.getNumBytesAsUTF8(), policy).wasOk()) << c.name;
+        EXPECT_EQ (asked, c.asked) << c.name;
+        EXPECT_EQ (link.isSymbolicLink(), c.writtenThrough) << c.name;
+        EXPECT_EQ (link.loadFileAsString(), text) << c.name;
     }
-    EXPECT_EQ (namesInFolder(), before);
-    EXPECT_FALSE (folder.getChildFile ("missing.xml").exists());
+
+    EXPECT_EQ (elsewhere.getChildFile (".bashrc").loadFileAsString(), "export KEEP=1\n");
+    EXPECT_TRUE (elsewhere.getChildFile ("Taken").isDirectory());
+    EXPECT_EQ (elsewhere.getChildFile ("missing.vamor").loadFileAsString(), "new preset");
+    EXPECT_FALSE (elsewhere.getChildFile ("refused-missing.vamor").exists());
+    EXPECT_FALSE (folder.getChildFile ("Gone").exists());
+    EXPECT_TRUE (folder.getChildFile ("pong.vamor").isSymbolicLink()) << "only the link written is replaced";
+    juce::StringArray inElsewhere;
+    for (const auto& f : elsewhere.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*"))
+        inElsewhere.add (f.getFileName());
+    inElsewhere.sort (false);
+    EXPECT_EQ (inElsewhere, juce::StringArray ({ "Taken", "missing.vamor", "pipe" }));
 }
 
 // New files left by writers killed mid-write are removed at the next write into
@@ -206,6 +252,37 @@ TEST_F (ReplaceFileContents, StaleNewFilesOfKilledWritersGoAtTheNextWrite)
     ASSERT_TRUE (put (folder.getChildFile ("notes"), "text").wasOk());
     EXPECT_FALSE (folder.getChildFile (".notes.1a2b-7.tmp").exists());
     EXPECT_TRUE (folder.getChildFile (".todo.1a2b-7.tmp").existsAsFile());
+}
+
+// A link may lead into a folder that is not ours: what looks like a killed writer's
+// file there may be another program's. Only the folder of the path written is
+// cleared, whether the link is written through or replaced.
+TEST_F (ReplaceFileContents, StaleNewFilesAreNeverLookedForWhereALinkLeads)
+{
+    const auto elsewhere = folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    ASSERT_TRUE (put (elsewhere.getChildFile ("Kick.vamor"), "old").wasOk());
+    ASSERT_TRUE (put (elsewhere.getChildFile ("notes.txt"), "old").wasOk());
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5);
+    const auto plant = [&old] (const juce::File& file)
+    {
+        ASSERT_TRUE (file.replaceWithText ("partial"));
+        ASSERT_TRUE (file.setLastModificationTime (old));
+    };
+    plant (elsewhere.getChildFile (".Snare.vamor.1a2b-7.tmp"));
+    plant (folder.getChildFile (".Snare.vamor.1a2b-8.tmp"));
+
+    ASSERT_TRUE (elsewhere.getChildFile ("Kick.vamor").createSymbolicLink (target, true));
+    ASSERT_TRUE (elsewhere.getChildFile ("notes.txt").createSymbolicLink (folder.getChildFile ("Notes.vamor"), true));
+    const auto always = [] (const std::string&) { return true; };
+    const auto never = [] (const std::string&) { return false; };
+    ASSERT_TRUE (kest::replaceFileContents (target, "through", 7, always).wasOk());
+    ASSERT_TRUE (kest::replaceFileContents (folder.getChildFile ("Notes.vamor"), "replaced", 8, never).wasOk());
+
+    EXPECT_EQ (elsewhere.getChildFile ("Kick.vamor").loadFileAsString(), "through");
+    EXPECT_EQ (elsewhere.getChildFile ("notes.txt").loadFileAsString(), "old");
+    EXPECT_TRUE (elsewhere.getChildFile (".Snare.vamor.1a2b-7.tmp").existsAsFile()) << "not in the folder a link leads to";
+    EXPECT_FALSE (folder.getChildFile (".Snare.vamor.1a2b-8.tmp").exists()) << "in the folder written";
 }
 
 TEST_F (ReplaceFileContents, FailsWithAReasonAndTouchesNothing)

@@ -229,3 +229,69 @@ TEST_F (PresetSaving, APresetWhoseFileNameIsNotUtf8IsSavedAndEditedInItsOwnFile)
     EXPECT_DOUBLE_EQ ((double) stored()->values[ids::amount], 8.0) << "the card leaves the values as stored";
     EXPECT_EQ (filesInFolder(), 1);
 }
+
+// SAVE AS offers the loaded preset's name; the card gives it back trimmed. A save
+// under it reaches the loaded file, never the file its cleaned name would be
+// ("Bass, warm" cleans to "Bass warm", "Kick " to "Kick"), and the file found is
+// the one the question names. A REPLACE answered for one file never writes another.
+TEST_F (PresetSaving, SaveAsUnderTheLoadedPresetsNameReplacesThatFileAndNoOther)
+{
+    ASSERT_TRUE (corvane::userPresetsFolder().createDirectory());
+    const auto folder = corvane::userPresetsFolder().getFullPathName().toStdString() + "/";
+    const auto write = [] (const std::string& path, double amount)
+    {
+        std::ofstream (path) << "<VAMORPRESET amount=\"" << amount << "\" presetName=\"whatever\"/>";
+    };
+    const auto amountIn = [] (const std::string& path)
+    {
+        const auto r = corvane::readPresetFile (corvane::UserPresetPath { path, "read" });
+        return r.has_value() ? (double) r->values[ids::amount] : -1.0;
+    };
+
+    const struct
+    {
+        const char* loadedFile;
+        const char* besideFile;
+        const char* typed; // as the card gives it
+    } cases[] = {
+        { "Bass, warm.vamor", "Bass warm.vamor", "Bass, warm" },
+        { "Kick .vamor", "Kick.vamor", "Kick" },
+        { "Lead #2.vamor", "Lead 2.vamor", "Lead #2" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto loaded = folder + c.loadedFile;
+        const auto beside = folder + c.besideFile;
+        write (loaded, 1.0);
+        write (beside, 2.0);
+        const auto preset = corvane::userPresetPathOf (loaded);
+        ASSERT_TRUE (platform.loadUserPreset (preset)) << c.loadedFile;
+        completeSwitch (p);
+        EXPECT_EQ (platform.makePresetRecord().name.trim(), c.typed) << "the name the card offers";
+
+        setPlain (p, ids::amount, 7.0f);
+        EXPECT_EQ (platform.saveUserPreset (c.typed, {}, false), corvane::saveResult::exists) << c.loadedFile;
+        EXPECT_EQ (platform.saveUserPreset (c.typed, {}, true), corvane::saveResult::saved) << c.loadedFile;
+        EXPECT_DOUBLE_EQ (amountIn (loaded), 7.0) << c.loadedFile;
+        EXPECT_DOUBLE_EQ (amountIn (beside), 2.0) << c.besideFile << " is not the preset loaded";
+        EXPECT_EQ (platform.currentIdentity().file, loaded);
+        EXPECT_EQ (platform.currentName(), preset.name);
+
+        // The file the question names, and a REPLACE for it that meets the other.
+        corvane::UserPresetPath existing;
+        EXPECT_EQ (platform.saveUserPreset (c.typed, {}, {}, existing), corvane::saveResult::exists);
+        EXPECT_EQ (existing.path, loaded);
+        EXPECT_EQ (existing.name, preset.name);
+
+        // A REPLACE answered about the other file (the name led there when asked)
+        // writes nothing: the file the name leads to now is asked about.
+        setPlain (p, ids::amount, 8.0f);
+        const corvane::UserPresetPath askedAbout { beside, "asked" };
+        existing = {};
+        EXPECT_EQ (platform.saveUserPreset (c.typed, {}, askedAbout, existing), corvane::saveResult::exists);
+        EXPECT_EQ (existing.path, loaded);
+        EXPECT_DOUBLE_EQ (amountIn (loaded), 7.0);
+        EXPECT_DOUBLE_EQ (amountIn (beside), 2.0);
+    }
+    EXPECT_EQ (corvane::listUserPresets().size(), 6) << "no file was added";
+}

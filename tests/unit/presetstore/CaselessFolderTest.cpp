@@ -1,4 +1,5 @@
 #include "core/presets/PresetStore.h"
+#include "core/presets/RenameTemporary.h"
 #include "core/presets/Trash.h"
 #include "core/settings/SharedSettings.h"
 #include "tests/support/mounts/ScratchMount.h"
@@ -45,6 +46,7 @@ protected:
         scratch.deleteRecursively();
         writeFavourites ({});
         writeListSetting ("recentPresets", {});
+        setRenameTemporaryClockAhead (0);
     }
 
     static void save (const juce::String& name, double amount)
@@ -143,6 +145,9 @@ TEST_F (CaselessFolderTest, RenamingOntoAnotherPresetIsRefusedInAnyCase)
 // once the drive takes renames again.
 TEST_F (CaselessFolderTest, ACaseChangeCutShortNeverLosesThePreset)
 {
+    // Each listing here comes later than a minute after the rename that stranded the
+    // preset, as the next session's does (one sooner leaves it alone).
+    setRenameTemporaryClockAhead (120);
     save ("Kick", 3.0);
     writeFavourites ({ "U:Kick" });
 

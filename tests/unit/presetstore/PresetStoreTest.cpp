@@ -1,8 +1,13 @@
 #include "core/presets/PresetStore.h"
+#include "core/presets/RenameTemporary.h"
 #include "core/settings/SharedSettings.h"
+#include "kit/online/Log.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace corvane;
 
@@ -12,7 +17,11 @@ class PresetStoreTest : public ::testing::Test
 {
 protected:
     void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
+    void TearDown() override
+    {
+        reset();
+        setRenameTemporaryClockAhead (0);
+    }
 
     static void reset()
     {
@@ -348,10 +357,58 @@ TEST_F (PresetStoreTest, SavingOverALinkedPresetWritesTheFileItLeadsTo)
     elsewhere.deleteRecursively();
 }
 
+// A preset pack unpacked into the folder keeps its links, which may lead to any
+// file. Replacing such a "preset" writes the preset in the link's place: the file it
+// led to (a dotfile, the settings file with the favourites) stays as it was.
+TEST_F (PresetStoreTest, ReplacingALinkToAFileThatIsNoPresetWritesThePresetInItsPlace)
+{
+    ASSERT_TRUE (userPresetsFolder().createDirectory().wasOk());
+    const auto bashrc = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".bashrc");
+    ASSERT_TRUE (bashrc.replaceWithText ("export PATH=\"$HOME/bin:$PATH\"\n", false, false, nullptr));
+    writeFavourites ({ "U:Keep", "F:Room Nuke" });
+    ASSERT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
+    const auto settingsFile = kest::settings::folder().getChildFile ("settings.xml");
+    const auto settingsText = settingsFile.loadFileAsString();
+    ASSERT_TRUE (settingsText.contains ("U:Keep"));
+
+    const std::pair<const char*, juce::String> links[] = {
+        { "Warm Pad", bashrc.getRelativePathFrom (userPresetsFolder()) }, // ../../../../.bashrc, as a pack holds it
+        { "X", "../settings.xml" },
+        { "Gone", "../Elsewhere/Gone.vamor" },
+    };
+    for (const auto& [name, leadsTo] : links)
+    {
+        const auto link = userPresetFile (name);
+        ASSERT_EQ (::symlink (leadsTo.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << name;
+
+        juce::String saved;
+        EXPECT_EQ (writeUserPreset (record (name, 5.0), false, saved), saveResult::exists) << name;
+        EXPECT_EQ (writeUserPreset (record (name, 5.0), true, saved), saveResult::saved) << name << ": Replace";
+        EXPECT_FALSE (link.isSymbolicLink()) << name;
+        EXPECT_EQ (storedAmount (link), 5.0) << name;
+    }
+
+    EXPECT_EQ (bashrc.loadFileAsString(), "export PATH=\"$HOME/bin:$PATH\"\n");
+    EXPECT_EQ (settingsFile.loadFileAsString(), settingsText);
+    EXPECT_FALSE (kest::settings::folder().getChildFile ("Elsewhere").exists());
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Gone", "Warm Pad", "X" }));
+
+    // The settings file reads as it did: the favourites are still in it, and the
+    // next change is written without keeping it aside as damaged.
+    changeFavourites ({ "U:X" }, {});
+    ASSERT_TRUE (kest::settings::flush (vamor::test::conditionDeadlineMs));
+    juce::PropertiesFile disk (settingsFile, kest::settings::options());
+    EXPECT_EQ (disk.getValue ("favourites"), "U:Keep\nF:Room Nuke\nU:X");
+    EXPECT_FALSE (settingsFile.getSiblingFile ("settings.xml.damaged").exists());
+    bashrc.deleteFile();
+}
+
 // A rename cut short leaves the preset under a hidden temporary name. Listing the
 // folder gives it its name back: the one the temporary's own name holds, or for
 // one of the older form the name written inside. Nothing is ever renamed onto a
-// file that has the name, nor is anything but such a temporary touched.
+// preset that has the name, nor to a name a save would not write (two "Kick" rows,
+// a preset named "."), nor is anything but such a temporary touched. Each one left
+// hidden for its name is logged once.
 TEST_F (PresetStoreTest, ATemporaryOfARenameCutShortGetsItsNameBackWhenListed)
 {
     save ("Taken", 9.0);
@@ -360,30 +417,117 @@ TEST_F (PresetStoreTest, ATemporaryOfARenameCutShortGetsItsNameBackWhenListed)
     {
         ASSERT_TRUE (writePresetFile (folder.getChildFile (fileName), record (presetName, amount))) << fileName;
     };
+    ASSERT_TRUE (writePresetFile (folder.getChildFile ("Clap.VAMOR"), record ("Clap", 10.0)));
 
     put (".Kick.vamor.vamor-rename-00ab12cd34ef5678", "Kick", 1.0);
-    put (".Snare.VAMOR.vamor-rename-1f", "written inside", 2.0); // the extension's case stays
     put (".vamor-rename-8d2c4f", "Tom", 3.0);                    // older form: the name inside
     put (".Taken.vamor.vamor-rename-77", "Taken", 4.0);          // the name is taken: both stay
     put (".vamor-rename-99", "Taken", 5.0);
+    put (".Clap.vamor.vamor-rename-4", "Clap", 11.0);           // taken with the extension in another case
+    put (".Snare.VAMOR.vamor-rename-1f", "written inside", 2.0); // no name a save writes: it writes ".vamor"
+    put ("...vamor.vamor-rename-2a", ".", 12.0);                 // a preset named "."
+    put (".Kick #1.vamor.vamor-rename-3b", "Kick #1", 13.0);     // "#" is never in a name saved
     put (".Hat.vamor.vamor-rename-ABC", "Hat", 6.0);             // not a name this program makes
     put (".Ride.vamor.vamor-rename-12.bak", "Ride", 7.0);
     put (".vamor-rename-5e", "CON", 8.0);                        // no usable name inside
     ASSERT_TRUE (folder.getChildFile (".Crash.vamor.vamor-rename-3").createDirectory().wasOk());
 
-    EXPECT_EQ (listedNames(), juce::StringArray ({ "Kick", "Snare", "Taken", "Tom" }));
+    // Renamed a while ago, as any stranded temporary is by the next start.
+    setRenameTemporaryClockAhead (120);
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Clap", "Kick", "Taken", "Tom" }));
     EXPECT_EQ (storedAmount (userPresetFile ("Kick")), 1.0);
-    EXPECT_EQ (storedAmount (folder.getChildFile ("Snare.VAMOR")), 2.0);
     EXPECT_EQ (storedAmount (userPresetFile ("Tom")), 3.0);
     EXPECT_EQ (storedAmount (userPresetFile ("Taken")), 9.0);
+    EXPECT_EQ (storedAmount (folder.getChildFile ("Clap.VAMOR")), 10.0);
 
-    juce::StringArray left;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
-        left.add (f.getFileName());
-    left.sort (false);
-    EXPECT_EQ (left, juce::StringArray ({ ".Crash.vamor.vamor-rename-3", ".Hat.vamor.vamor-rename-ABC",
-                                          ".Ride.vamor.vamor-rename-12.bak", ".Taken.vamor.vamor-rename-77",
-                                          ".vamor-rename-5e", ".vamor-rename-99" }));
+    const juce::StringArray hidden ({ "...vamor.vamor-rename-2a", ".Clap.vamor.vamor-rename-4", ".Crash.vamor.vamor-rename-3",
+                                      ".Hat.vamor.vamor-rename-ABC", ".Kick #1.vamor.vamor-rename-3b", ".Ride.vamor.vamor-rename-12.bak",
+                                      ".Snare.VAMOR.vamor-rename-1f", ".Taken.vamor.vamor-rename-77", ".vamor-rename-5e",
+                                      ".vamor-rename-99" });
+    const auto left = [&folder]
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    };
+    EXPECT_EQ (left(), hidden);
+
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Clap", "Kick", "Taken", "Tom" }));
+    EXPECT_EQ (left(), hidden);
+    const auto log = kest::logFile().loadFileAsString();
+    for (const char* temporary : { ".Snare.VAMOR.vamor-rename-1f", "...vamor.vamor-rename-2a", ".Kick #1.vamor.vamor-rename-3b" })
+    {
+        const auto line = "kept hidden as " + juce::String (temporary) + ":";
+        EXPECT_TRUE (log.contains (line)) << temporary;
+        EXPECT_EQ (log.indexOf (line), log.lastIndexOf (line)) << temporary << " is logged once";
+    }
+}
+
+// A temporary renamed a moment ago may be another process's rename between its
+// two steps, which would fail if the name came back under it: it is left alone
+// for a minute, however old its contents.
+TEST_F (PresetStoreTest, ATemporaryRenamedUnderAMinuteAgoIsLeftAlone)
+{
+    save ("Snare");
+    const auto temporary = userPresetsFolder().getChildFile (".Kick.vamor.vamor-rename-0a");
+    ASSERT_TRUE (writePresetFile (temporary, record ("Kick", 1.0)));
+    ASSERT_TRUE (temporary.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+
+    EXPECT_EQ (listedNames(), juce::StringArray ("Snare"));
+    setRenameTemporaryClockAhead (30);
+    EXPECT_EQ (listedNames(), juce::StringArray ("Snare"));
+    EXPECT_TRUE (temporary.existsAsFile());
+
+    setRenameTemporaryClockAhead (61);
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Kick", "Snare" }));
+    EXPECT_FALSE (temporary.exists());
+}
+
+// A temporary that cannot have its name back (the name is taken) is read once, not
+// at every listing: a folder of large ones took seconds each time. One that changes
+// is read again, and its name comes back once it is free.
+TEST_F (PresetStoreTest, ATemporaryThatStaysIsReadOnce)
+{
+    save ("Taken", 1.0);
+    const auto folder = userPresetsFolder();
+    const auto temporary = folder.getChildFile (".vamor-rename-1c"); // older form: the name is inside
+    ASSERT_TRUE (writePresetFile (temporary, record ("Taken", 2.0)));
+    setRenameTemporaryClockAhead (120);
+
+    const int watch = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (::inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_OPEN), 0);
+    const auto opensOfTemporary = [watch]
+    {
+        int opens = 0;
+        alignas (struct inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read (watch, buffer, sizeof (buffer))) > 0;)
+            for (char* p = buffer; p < buffer + n;)
+            {
+                const auto* e = reinterpret_cast<const struct inotify_event*> (p);
+                if (e->len > 0 && juce::String (e->name) == ".vamor-rename-1c")
+                    ++opens;
+                p += sizeof (struct inotify_event) + e->len;
+            }
+        return opens;
+    };
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (listedNames(), juce::StringArray ("Taken"));
+    EXPECT_EQ (opensOfTemporary(), 1);
+
+    ASSERT_TRUE (writePresetFile (temporary, record ("Taken", 3.0)));
+    opensOfTemporary();
+    EXPECT_EQ (listedNames(), juce::StringArray ("Taken"));
+    EXPECT_EQ (opensOfTemporary(), 1) << "changed: read again";
+
+    ASSERT_TRUE (userPresetFile ("Taken").deleteFile());
+    EXPECT_EQ (listedNames(), juce::StringArray ("Taken"));
+    EXPECT_EQ (opensOfTemporary(), 0) << "the name it stands for is known";
+    EXPECT_EQ (storedAmount (userPresetFile ("Taken")), 3.0);
+    ::close (watch);
 }
 
 TEST_F (PresetStoreTest, DeleteRemovesFileAndListEntries)

@@ -1,4 +1,5 @@
 #include "core/presets/PresetStore.h"
+#include "core/presets/RenameTemporary.h"
 #include "core/presets/UserPresetCache.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,11 @@ class UserPresetCacheTest : public ::testing::Test
 {
 protected:
     void SetUp() override { userPresetsFolder().deleteRecursively(); }
-    void TearDown() override { userPresetsFolder().deleteRecursively(); }
+    void TearDown() override
+    {
+        userPresetsFolder().deleteRecursively();
+        setRenameTemporaryClockAhead (0);
+    }
 
     static juce::File save (const juce::String& name, double amount, const juce::String& description = {})
     {
@@ -249,7 +254,9 @@ TEST_F (UserPresetCacheTest, StepsReuseTheNamesOfAnUnchangedFolderAndSeeEveryCha
 }
 
 // The browser lists through the kept records: a preset a rename left under a
-// temporary name is listed under its own again, as the store's listing does.
+// temporary name is listed under its own again, as the store's listing does. One
+// renamed under a minute ago is left alone, and the folder is read again until it
+// has been looked at, however long ago the folder last changed.
 TEST_F (UserPresetCacheTest, APresetARenameLeftUnderATemporaryNameIsListedUnderItsOwn)
 {
     save ("Snare", 2.0);
@@ -257,7 +264,12 @@ TEST_F (UserPresetCacheTest, APresetARenameLeftUnderATemporaryNameIsListedUnderI
     const auto kick = save ("Kick", 1.0);
     const auto temporary = userPresetsFolder().getChildFile (".Kick.vamor.vamor-rename-0123456789abcdef");
     ASSERT_TRUE (kick.moveFileTo (temporary));
+    ASSERT_TRUE (userPresetsFolder().setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)));
 
+    EXPECT_EQ (listed(), (std::map<juce::String, double> { { "Snare", 2.0 } }));
+    EXPECT_TRUE (temporary.existsAsFile());
+
+    setRenameTemporaryClockAhead (61);
     EXPECT_EQ (listed(), (std::map<juce::String, double> { { "Kick", 1.0 }, { "Snare", 2.0 } }));
     EXPECT_FALSE (temporary.exists());
 }
