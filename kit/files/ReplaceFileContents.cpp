@@ -1,4 +1,5 @@
 #include "kit/files/ReplaceFileContents.h"
+#include "kit/files/FileErrorWords.h"
 
 #include <atomic>
 
@@ -116,24 +117,7 @@ void removeStaleTemporaries (const std::string& folder, const std::string& targe
 
 juce::Result failure (int error)
 {
-    switch (error)
-    {
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return juce::Result::fail ("the disk is full");
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return juce::Result::fail ("the folder is not writable");
-        case ENOENT:
-        case ENOTDIR:
-            return juce::Result::fail ("the folder does not exist");
-        case EISDIR:
-            return juce::Result::fail ("a folder has that name");
-        default:
-            return juce::Result::fail (juce::String (std::strerror (error)).toLowerCase());
-    }
+    return juce::Result::fail (fileErrorWords (error));
 }
 
 std::string folderOf (const std::string& path)

@@ -146,7 +146,8 @@ TEST (UpdateDocument, BadSignaturesAreRefused)
         { "blank inside", good.replaceSection (10, 1, " ") },
         { "sign inside", "-" + good },
         { "one digit changed", flipped },
-        { "cut short", good.substring (2) },
+        // At the end: the leading zeros a number may leave out are no cut (one signature in 256 starts with one).
+        { "cut short", good.dropLastCharacters (2) },
         { "longer than the key", good + "00" },
         { "another key's", signHex (canonical, otherRsaKey()) },
         { "PSS padding", signHex (canonical, rsaKey(), "-sha256", { "-sigopt", "rsa_padding_mode:pss" }) },
