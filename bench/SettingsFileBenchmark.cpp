@@ -3,6 +3,7 @@
 #include "bench/TemporaryHome.h"
 #include "core/settings/SettingsDocument.h"
 #include "core/settings/SettingsStore.h"
+#include "tests/support/ChineseNames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,22 +120,7 @@ void storeChange (benchmark::State& state)
 void changeCheckedAgainstTheBounds (benchmark::State& state)
 {
     juce::StringPairArray values (false);
-    if (state.range (0) < 3)
-    {
-        values.set ("favourites", favouritesList ((int) state.range (0)));
-    }
-    else
-    {
-        juce::StringArray lines;
-        for (int i = 0; i < 2000; ++i)
-        {
-            juce::String name;
-            for (int c = 0; c < 40; ++c)
-                name += juce::String::charToString ((juce::juce_wchar) (0x4e00 + (i * 40 + c) % 20000));
-            lines.add ("U:" + name);
-        }
-        values.set ("favourites", lines.joinIntoString ("\n"));
-    }
+    values.set ("favourites", state.range (0) < 3 ? favouritesList ((int) state.range (0)) : vamor::test::chineseFavourites (2000, 40));
     values.set ("tooltips", "1");
 
     bool fits = false;

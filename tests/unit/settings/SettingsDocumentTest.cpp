@@ -1,5 +1,6 @@
 #include "core/settings/SettingsDocument.h"
 #include "core/settings/SharedSettings.h"
+#include "tests/support/ChineseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -142,16 +143,8 @@ TEST (SettingsDocument, CharactersOutsideAsciiGoInAsTheyAreAndReadBackEverywhere
 
 TEST (SettingsDocument, TwoThousandFavouritesOfFortyChineseCharactersFitAndReadBack)
 {
-    juce::StringArray favourites;
-    for (int i = 0; i < 2000; ++i)
-    {
-        juce::String name;
-        for (int c = 0; c < 40; ++c)
-            name += juce::String::charToString ((juce::juce_wchar) (0x4e00 + (i * 40 + c) % 20000));
-        favourites.add ("U:" + name);
-    }
     juce::StringPairArray values (false);
-    values.set ("favourites", favourites.joinIntoString ("\n"));
+    values.set ("favourites", vamor::test::chineseFavourites (2000, 40));
 
     const auto written = kest::settings::writeDocument (values);
     ASSERT_TRUE (written.has_value());

@@ -2,6 +2,7 @@
 #include "core/settings/SettingsStore.h"
 #include "kit/files/CrossProcessLock.h"
 #include "kit/online/Log.h"
+#include "tests/support/ChineseNames.h"
 #include "tests/support/FileInPlaceOfFolder.h"
 #include "tests/support/MessageLoop.h"
 
@@ -229,20 +230,12 @@ TEST_F (SettingsStoreTest, AChangeTooLargeForTheFileIsRefusedAloneAndTold)
 // Chinese characters each are written and read back.
 TEST_F (SettingsStoreTest, TwoThousandFavouritesOfFortyChineseCharactersAreWritten)
 {
-    juce::StringArray favourites;
-    for (int i = 0; i < 2000; ++i)
-    {
-        juce::String name;
-        for (int c = 0; c < 40; ++c)
-            name += juce::String::charToString ((juce::juce_wchar) (0x4e00 + (i * 40 + c) % 20000));
-        favourites.add ("U:" + name);
-    }
-
+    const auto favourites = vamor::test::chineseFavourites (2000, 40);
     SettingsStore store (file);
-    set (store, "favourites", favourites.joinIntoString ("\n"));
+    set (store, "favourites", favourites);
     ASSERT_TRUE (store.flush (flushTimeoutMs));
-    EXPECT_EQ (onDisk().getValue ("favourites", {}), favourites.joinIntoString ("\n"));
-    EXPECT_EQ (SettingsStore (file).getValue ("favourites", {}), favourites.joinIntoString ("\n")) << "read back by a fresh copy";
+    EXPECT_EQ (onDisk().getValue ("favourites", {}), favourites);
+    EXPECT_EQ (SettingsStore (file).getValue ("favourites", {}), favourites) << "read back by a fresh copy";
 }
 
 // Two copies of the code (the two modules) change the file and go while their last
