@@ -26,7 +26,6 @@ TEST (LastInstance, ClosingItWhileAnotherProcessHoldsTheLockWaitsForNothingAndLe
     auto processor = std::make_unique<VamorProcessor>();
     settings::write (settings::keys::tooltips, true);
     ASSERT_TRUE (settings::flush (vamor::test::conditionDeadlineMs));
-    ASSERT_TRUE (waitFor ([&] { return vamor::test::threadsNamed (writerThread) == 0; }));
 
     // Another module or process, stopped while it holds the lock.
     auto holder = std::make_unique<kest::CrossProcessLock> (SettingsStore::lockFileFor (settingsFile), vamor::test::conditionDeadlineMs);

@@ -93,8 +93,7 @@ TEST_F (LockRefusal, AStoreWhoseLockIsRefusedSaysWhyRetriesWithoutSpinningAndWri
 
         // The flush's attempt has ended: from here on only the writer's own retries.
         const auto retriesFrom = faults::lockRequests();
-        const auto lastBefore = faults::lockRequestTimes (retriesFrom - 1, 1);
-        ASSERT_EQ (lastBefore.size(), 1u);
+        const auto watchedFrom = faults::Clock::now();
         constexpr long spinning = 1000;
         ASSERT_TRUE (waitFor ([&]
         {
@@ -102,9 +101,12 @@ TEST_F (LockRefusal, AStoreWhoseLockIsRefusedSaysWhyRetriesWithoutSpinningAndWri
             return made > spinning || attemptsIn (faults::lockRequestTimes (retriesFrom, made)).size() >= 3;
         }));
         const auto made = faults::lockRequests() - retriesFrom;
+        ASSERT_LE (made, spinning) << "lock requests in " << msBetween (watchedFrom, faults::Clock::now())
+                                   << " ms while the lock was refused: the writer spins";
         const auto attempts = attemptsIn (faults::lockRequestTimes (retriesFrom, made));
-        ASSERT_LE (made, spinning) << "lock requests while the lock was refused: the writer spins";
+        const auto lastBefore = faults::lockRequestTimes (retriesFrom - 1, 1);
         ASSERT_GE (attempts.size(), 3u);
+        ASSERT_EQ (lastBefore.size(), 1u);
 
         const milliseconds shortest[] = { milliseconds (500), milliseconds (1000), milliseconds (2000) };
         auto previous = lastBefore[0];
