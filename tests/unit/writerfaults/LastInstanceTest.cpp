@@ -19,7 +19,6 @@ TEST (LastInstance, ClosingItWhileAnotherProcessHoldsTheLockWaitsForNothingAndLe
     namespace settings = kest::settings;
     using std::chrono::duration;
     faults::DisarmedAtEnd disarmed;
-    const juce::String writerThread = "VAMOR settings";
     const auto settingsFile = settings::folder().getChildFile ("settings.xml");
     const auto onDisk = [&] { return juce::PropertiesFile (settingsFile, juce::PropertiesFile::Options()).getValue (settings::keys::tooltips, "(none)"); };
 
@@ -56,7 +55,7 @@ TEST (LastInstance, ClosingItWhileAnotherProcessHoldsTheLockWaitsForNothingAndLe
     const auto freed = faults::Clock::now();
     ASSERT_TRUE (waitFor ([&] { return onDisk() == "0"; })) << "the change waited and is written once the lock is free";
     const duration<double> writtenAfter = faults::Clock::now() - freed;
-    EXPECT_TRUE (waitFor ([&] { return vamor::test::threadsNamed (writerThread) == 0; }))
+    EXPECT_TRUE (waitFor ([&] { return vamor::test::threadsNamed (vamor::test::settingsWriterThread()) == 0; }))
         << "a thread is left with nothing pending";
     EXPECT_TRUE (settings::flush (vamor::test::conditionDeadlineMs)) << "nothing left failing";
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/SettingsStore.h"
+#include "kit/online/Product.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/unit/writerfaults/Faults.h"
 
@@ -13,6 +14,12 @@ namespace vamor::test
 inline bool waitFor (const std::function<bool()>& condition)
 {
     return waitUntil (conditionDeadlineMs, condition);
+}
+
+// The name the settings writer's thread gives itself.
+inline juce::String settingsWriterThread()
+{
+    return juce::String (kest::online::productName) + " settings";
 }
 
 // A settings store's file in a folder of its own under the test's HOME, read

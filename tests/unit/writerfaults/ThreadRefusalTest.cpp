@@ -17,8 +17,6 @@ namespace faults = vamor::test::faults;
 
 namespace
 {
-const juce::String writerThread = "VAMOR settings";
-
 using ThreadRefusal = vamor::test::StoreFixture;
 } // namespace
 
@@ -58,7 +56,7 @@ TEST_F (ThreadRefusal, AStoreEndingWhileNoThreadCanStartWritesWhatIsPendingItsel
         set (store, "tooltips", true);
         ASSERT_TRUE (store.flush (vamor::test::conditionDeadlineMs));
         // The writer's thread is gone: the end cannot hand the work to it.
-        ASSERT_TRUE (waitFor ([] { return vamor::test::threadsNamed (writerThread) == 0; }));
+        ASSERT_TRUE (waitFor ([] { return vamor::test::threadsNamed (vamor::test::settingsWriterThread()) == 0; }));
 
         faults::refuseThreads (true);
         set (store, "tooltips", false);
@@ -78,7 +76,7 @@ TEST_F (ThreadRefusal, TheLastInstanceClosingWhileNoThreadCanStartEndsNothing)
     const auto settingsFile = settings::folder().getChildFile ("settings.xml");
     auto processor = std::make_unique<VamorProcessor>();
     ASSERT_TRUE (settings::flush (vamor::test::conditionDeadlineMs));
-    ASSERT_TRUE (waitFor ([] { return vamor::test::threadsNamed (writerThread) == 0; }));
+    ASSERT_TRUE (waitFor ([] { return vamor::test::threadsNamed (vamor::test::settingsWriterThread()) == 0; }));
 
     faults::refuseThreads (true);
     settings::write (settings::keys::tooltips, false);
