@@ -48,4 +48,9 @@ bool ScopedTmpfs::leaveFree (juce::int64 bytes)
     out.flush();
     return freeBytes() == bytes;
 }
+
+bool ScopedTmpfs::removeFiller()
+{
+    return folder.getChildFile ("filler").deleteFile();
+}
 } // namespace vamor::test

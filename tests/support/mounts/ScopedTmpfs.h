@@ -23,6 +23,9 @@ public:
     // Fills the file system with a file of its own until exactly bytes are left free.
     bool leaveFree (juce::int64 bytes);
 
+    // Takes that file away again: the room it took is free.
+    bool removeFiller();
+
 private:
     juce::File folder;
     bool mounted = false, permissionDenied = false;
