@@ -205,10 +205,12 @@ bool CrossProcessLock::waitFor (int timeoutMs)
 
         busy = true;
         reason = busyReason;
-        if (std::chrono::steady_clock::now() >= deadline)
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
             return false;
 
-        std::this_thread::sleep_for (std::chrono::microseconds (pauseMicroseconds));
+        // Never past the deadline: the caller asks again from there (the store's end may be due).
+        std::this_thread::sleep_for (std::min<std::chrono::steady_clock::duration> (std::chrono::microseconds (pauseMicroseconds), deadline - now));
         pauseMicroseconds = std::min (pauseMicroseconds * 2, longestPauseMicroseconds);
     }
 }

@@ -98,7 +98,8 @@ bool BackgroundWriter::wakeAndWait (int timeoutMs, const std::function<bool()>& 
     startIfNeeded();
     changed.notify_all();
 
-    if (! running && ! attempting)
+    // No thread could be started: the attempt runs here. After the end there is none.
+    if (! running && ! attempting && ! ended)
         runInline (sl);
 
     changed.wait_for (sl, std::chrono::milliseconds (juce::jmax (0, timeoutMs)),
