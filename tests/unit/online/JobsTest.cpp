@@ -2,8 +2,10 @@
 #include "core/VamorProcessor.h"
 #include "core/settings/SharedSettings.h"
 #include "kit/online/Jobs.h"
+#include "kit/online/Product.h"
 #include "tests/support/JuceTestEnvironment.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ThreadNames.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +41,7 @@ struct ExitWatcher
 // Threads of this process with the settings writer's name.
 int settingsWriterThreads()
 {
-    int n = 0;
-    for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
-        n += task.getFile().getChildFile ("comm").loadFileAsString().trim() == "VAMOR settings" ? 1 : 0;
-    return n;
+    return vamor::test::threadsNamed (juce::String (kest::online::productName) + " settings");
 }
 
 class Jobs : public ::testing::Test
