@@ -3,6 +3,7 @@
 #include "core/presets/Trash.h"
 #include "core/ParameterIds.h"
 #include "core/settings/SharedSettings.h"
+#include "kit/files/MakeFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -323,7 +324,7 @@ int writeUserPreset (const PresetRecord& record, const std::string& replacing, U
     if (file == juce::File())
         return saveResult::unusableName;
 
-    if (! userPresetsFolder().createDirectory().wasOk())
+    if (! kest::makeFolder (userPresetsFolder()))
         return saveResult::writeFailed;
 
     // The loaded preset's own file for the name it shows (as typed, which the card

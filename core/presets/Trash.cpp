@@ -1,5 +1,6 @@
 #include "core/presets/Trash.h"
 #include "core/presets/UserPresetPath.h"
+#include "kit/files/MakeFolder.h"
 #include "kit/files/ReplaceFileContents.h"
 
 #if JUCE_LINUX || JUCE_BSD
@@ -158,7 +159,7 @@ bool moveFileToTrash (const std::string& path)
     const auto trash = homeTrashFolder();
     const auto filesFolder = trash.getChildFile ("files");
     const auto infoFolder = trash.getChildFile ("info");
-    if (trash == juce::File() || ! filesFolder.createDirectory().wasOk() || ! infoFolder.createDirectory().wasOk())
+    if (trash == juce::File() || ! kest::makeFolder (filesFolder) || ! kest::makeFolder (infoFolder))
         return false;
 
     const std::string info = "[Trash Info]\nPath=" + encodeTrashPath (path)

@@ -55,6 +55,8 @@ Slot slotAt (const juce::File& name)
     return S_ISREG (st.st_mode) && st.st_uid == ::geteuid() ? Slot::copy : Slot::taken;
 }
 
+constexpr int modeNotKept = -1;
+
 // A new file only, private until it holds everything; its mode after.
 int writeNewFile (const juce::File& file, const juce::MemoryBlock& bytes, int mode)
 {
@@ -64,8 +66,8 @@ int writeNewFile (const juce::File& file, const juce::MemoryBlock& bytes, int mo
         return errno;
 
     int error = writeAll (fd, static_cast<const char*> (bytes.getData()), bytes.getSize());
-    if (error == 0 && ::fchmod (fd, (mode_t) (mode & 0777)) != 0)
-        error = errno;
+    if (error == 0 && ! giveMode (fd, mode & 0777))
+        error = modeNotKept;
     if (error == 0 && ::fsync (fd) != 0)
         error = errno;
     if (::close (fd) != 0 && error == 0)
@@ -113,6 +115,8 @@ juce::Result keepDamagedCopy (const juce::File& settingsFile, const juce::Memory
         const int error = writeNewFile (copy, bytes, mode);
         if (error == 0)
             return juce::Result::ok();
+        if (error == modeNotKept)
+            return juce::Result::fail ("the file's permissions could not be kept");
         if (error != EEXIST && error != ELOOP)
             return juce::Result::fail (fileErrorWords (error));
     }

@@ -164,11 +164,7 @@ int writeSyncAndClose (int fd, const void* data, size_t numBytes, int mode)
 {
     int error = writeAll (fd, static_cast<const char*> (data), numBytes);
 
-    // Only a mode that differs is set: where the file system has one mode for all its
-    // files (a FAT drive), the new file has the old one's already and no change is asked.
-    struct stat made {};
-    if (error == 0 && mode >= 0 && (::fstat (fd, &made) != 0 || (made.st_mode & 07777) != (mode_t) mode)
-        && ::fchmod (fd, (mode_t) mode) != 0)
+    if (error == 0 && mode >= 0 && ! giveMode (fd, mode))
         error = modeNotKept;
 
     if (error == 0 && ::fsync (fd) != 0)
@@ -220,6 +216,14 @@ int writeAll (int fd, const char* data, size_t numBytes)
         numBytes -= (size_t) written;
     }
     return 0;
+}
+
+bool giveMode (int fd, int mode)
+{
+    // Only a mode that differs is set: where the file system has one mode for all its
+    // files (a FAT drive), the new file has the old one's already and no change is asked.
+    struct stat made {};
+    return (::fstat (fd, &made) == 0 && (made.st_mode & 07777) == (mode_t) mode) || ::fchmod (fd, (mode_t) mode) == 0;
 }
 #endif
 

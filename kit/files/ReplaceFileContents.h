@@ -55,5 +55,10 @@ juce::Result replaceFileContentsAt (const std::string& path, const void* data, s
 // Every byte to an open file, written again where a write took fewer: 0, or the
 // error that stopped it (ENOSPC where the disk took nothing more).
 int writeAll (int fd, const char* data, size_t numBytes);
+
+// Gives a new file, open for writing, these permission bits; false when they could
+// not be given. Set only where they differ from the file's (a FAT drive has one mode
+// for all its files and refuses a change).
+bool giveMode (int fd, int mode);
 #endif
 } // namespace kest
